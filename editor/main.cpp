@@ -1,0 +1,2 @@
+// TOLVANIK: the player database editor's entry point.
+int main() { return 0; }

@@ -1,0 +1,128 @@
+// The console stream over the host's video memory and keystroke queue.
+#include "platform/console.h"
+
+#include "platform/host.h"
+
+namespace console {
+namespace {
+
+struct State {
+  uint8_t attr = 0x07;
+  bool pending_scan = false;
+  uint8_t scan = 0;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+host::Cell& At(uint8_t col, uint8_t row) {
+  return host::VideoCells()[(row - 1) * host::kScreenCols + (col - 1)];
+}
+
+void ScrollUp() {
+  host::Cell* v = host::VideoCells();
+  for (int i = 0; i < host::kScreenCells - host::kScreenCols; ++i) v[i] = v[i + host::kScreenCols];
+  for (int i = host::kScreenCells - host::kScreenCols; i < host::kScreenCells; ++i)
+    v[i] = {' ', S().attr};
+}
+
+// The cursor as a position on the screen (the host's cursor may hold any value).
+void Cursor(uint8_t& col, uint8_t& row) {
+  col = host::CursorCol();
+  row = host::CursorRow();
+  if (col < 1 || col > host::kScreenCols) col = 1;
+  if (row < 1 || row > host::kScreenRows) row = host::kScreenRows;
+}
+
+void NewLine(uint8_t row) {
+  if (row >= host::kScreenRows) {
+    ScrollUp();
+    host::SetCursorPos(1, host::kScreenRows);
+  } else {
+    host::SetCursorPos(1, static_cast<uint8_t>(row + 1));
+  }
+}
+
+}  // namespace
+
+void Start() { S() = State(); }
+
+uint8_t TextAttr() { return S().attr; }
+void SetTextAttr(uint8_t attr) { S().attr = attr; }
+
+void TextColor(uint8_t colour) {
+  S().attr = static_cast<uint8_t>((S().attr & 0x70) | (colour & 0x8F));
+}
+
+void TextBackground(uint8_t colour) {
+  S().attr = static_cast<uint8_t>((S().attr & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void Write(uint8_t ch) {
+  uint8_t col, row;
+  Cursor(col, row);
+  At(col, row) = {ch, S().attr};
+  if (col >= host::kScreenCols)
+    NewLine(row);
+  else
+    host::SetCursorPos(static_cast<uint8_t>(col + 1), row);
+}
+
+void Write(std::string_view text) {
+  for (char c : text) Write(static_cast<uint8_t>(c));
+}
+
+void WriteLn() {
+  uint8_t col, row;
+  Cursor(col, row);
+  NewLine(row);
+}
+
+void GotoXY(int col, int row) {
+  if (col < 1 || col > host::kScreenCols || row < 1 || row > host::kScreenRows) return;
+  host::SetCursorPos(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
+}
+
+uint8_t WhereX() {
+  uint8_t col, row;
+  Cursor(col, row);
+  return col;
+}
+
+uint8_t WhereY() {
+  uint8_t col, row;
+  Cursor(col, row);
+  return row;
+}
+
+void ClrScr() {
+  host::Cell* v = host::VideoCells();
+  for (int i = 0; i < host::kScreenCells; ++i) v[i] = {' ', S().attr};
+  host::SetCursorPos(1, 1);
+}
+
+void ClrEol() {
+  uint8_t col, row;
+  Cursor(col, row);
+  for (uint8_t c = col; c <= host::kScreenCols; ++c) At(c, row) = {' ', S().attr};
+}
+
+uint8_t ReadKey() {
+  if (S().pending_scan) {
+    S().pending_scan = false;
+    return S().scan;
+  }
+  host::KeyStroke k = host::ReadKeyStroke();
+  if (k.ch == 0 || (k.ch == 0xE0 && k.scan != 0)) {
+    S().pending_scan = true;
+    S().scan = k.scan;
+    return 0;
+  }
+  return k.ch;
+}
+
+bool KeyPressed() { return S().pending_scan || host::KeyWaiting(); }
+
+}  // namespace console

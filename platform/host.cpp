@@ -1,0 +1,219 @@
+// The host's shared state: video memory, cursor, keystroke queue, mouse, clock, heap budget.
+#include "platform/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+struct State {
+  Backend backend;
+  Cell video[kScreenCells];
+  uint8_t cursor_col = 1, cursor_row = 1;
+  uint8_t cursor_start = 6, cursor_end = 7;
+  std::deque<KeyStroke> keys;
+  uint8_t shift = 0;
+  uint8_t buttons = 0;
+  uint8_t mouse_col = 1, mouse_row = 1;
+  uint16_t releases[3] = {0, 0, 0};
+  bool pointer_shown = false;
+  uint8_t range_left = 1, range_top = 1, range_right = kScreenCols, range_bottom = kScreenRows;
+  int32_t heap_budget = 16 * 1024 * 1024;
+  int32_t heap_used = 0;
+  std::vector<std::string> args;
+  bool sounding = false;
+};
+
+State& S() {
+  static State* s = [] {
+    auto* st = new State();
+    for (Cell& c : st->video) c = {' ', 0x07};
+    return st;
+  }();
+  return *s;
+}
+
+bool HaveBackend() { return static_cast<bool>(S().backend.pump); }
+
+void Pump(int timeout_ms) {
+  if (HaveBackend()) S().backend.pump(timeout_ms);
+}
+
+uint8_t Clamp(uint8_t v, uint8_t lo, uint8_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+Cell* VideoCells() { return S().video; }
+
+void SetCursorPos(uint8_t col, uint8_t row) {
+  S().cursor_col = col;
+  S().cursor_row = row;
+}
+uint8_t CursorCol() { return S().cursor_col; }
+uint8_t CursorRow() { return S().cursor_row; }
+
+void SetCursorShape(uint8_t start, uint8_t end) {
+  S().cursor_start = start;
+  S().cursor_end = end;
+}
+uint8_t CursorStart() { return S().cursor_start; }
+uint8_t CursorEnd() { return S().cursor_end; }
+bool CursorVisible() { return (S().cursor_start & 0x20) == 0; }
+
+bool ColourDisplay() { return S().backend.colour; }
+
+void Flush() {
+  if (S().backend.present) S().backend.present();
+}
+
+void KeepScreenOnExit(bool keep) {
+  if (S().backend.keep_screen_on_exit) S().backend.keep_screen_on_exit(keep);
+}
+
+bool KeyWaiting() {
+  if (!S().keys.empty()) return true;
+  Flush();
+  // A short wait keeps busy-polling dialogs cheap while nothing happens.
+  Pump(4);
+  return !S().keys.empty();
+}
+
+KeyStroke ReadKeyStroke() {
+  Flush();
+  while (S().keys.empty()) Pump(-1);
+  KeyStroke k = S().keys.front();
+  S().keys.pop_front();
+  S().shift = k.shift;
+  return k;
+}
+
+uint8_t ShiftState() { return S().shift; }
+
+bool MousePresent() { return S().backend.mouse; }
+uint8_t MouseButtonCount() { return S().backend.mouse ? 3 : 0; }
+
+uint8_t MouseButtons() {
+  // While a button is held, callers poll until it is released: let a moment pass per poll.
+  Pump(S().buttons ? 1 : 0);
+  return S().buttons;
+}
+uint8_t MouseCol() { return S().mouse_col; }
+uint8_t MouseRow() { return S().mouse_row; }
+
+uint16_t TakeReleaseCount(uint8_t button) {
+  if (button > 2) return 0;
+  uint16_t n = S().releases[button];
+  S().releases[button] = 0;
+  return n;
+}
+
+void ShowMousePointer(bool on) { S().pointer_shown = on; }
+bool MousePointerShown() { return S().pointer_shown; }
+
+void SetMouseRange(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
+  State& s = S();
+  s.range_left = Clamp(left, 1, kScreenCols);
+  s.range_right = Clamp(right, s.range_left, kScreenCols);
+  s.range_top = Clamp(top, 1, kScreenRows);
+  s.range_bottom = Clamp(bottom, s.range_top, kScreenRows);
+  s.mouse_col = Clamp(s.mouse_col, s.range_left, s.range_right);
+  s.mouse_row = Clamp(s.mouse_row, s.range_top, s.range_bottom);
+}
+
+uint64_t Millis() { return S().backend.now_ms ? S().backend.now_ms() : 0; }
+
+uint32_t Ticks() {
+  // 18.2 ticks per second: ticks = ms * 18.2 / 1000, kept in integers.
+  return static_cast<uint32_t>(Millis() * 182 / 10000);
+}
+
+void Delay(uint32_t ms) {
+  Flush();
+  if (S().backend.sleep) S().backend.sleep(ms);
+}
+
+void Sound(uint16_t hz) {
+  if (hz == 0) {
+    NoSound();
+    return;
+  }
+  S().sounding = true;
+  if (S().backend.tone) S().backend.tone(hz);
+}
+
+void NoSound() {
+  S().sounding = false;
+  if (S().backend.tone) S().backend.tone(0);
+}
+
+int32_t HeapMaxAvail() { return S().heap_budget - S().heap_used; }
+int32_t HeapMemAvail() { return S().heap_budget - S().heap_used; }
+
+bool HeapTake(int32_t bytes) {
+  if (bytes < 0 || bytes > HeapMaxAvail()) return false;
+  S().heap_used += bytes;
+  return true;
+}
+
+void HeapGive(int32_t bytes) {
+  if (bytes <= 0) return;
+  S().heap_used = bytes > S().heap_used ? 0 : S().heap_used - bytes;
+}
+
+void SetHeapBudget(int32_t bytes) { S().heap_budget = bytes < 0 ? 0 : bytes; }
+
+void SetArgs(int argc, char** argv) {
+  S().args.clear();
+  for (int i = 1; i < argc; ++i) S().args.emplace_back(argv[i]);
+}
+int ParamCount() { return static_cast<int>(S().args.size()); }
+std::string ParamStr(int i) {
+  if (i < 1 || i > ParamCount()) return "";
+  return S().args[static_cast<size_t>(i - 1)];
+}
+
+void Shutdown() {
+  if (S().backend.shutdown) S().backend.shutdown();
+}
+
+void RuntimeError(int16_t code, std::string_view detail) {
+  Shutdown();
+  std::string line = "Runtime error " + std::to_string(code);
+  if (!detail.empty()) line += ": " + std::string(detail);
+  line += "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  std::exit(code);
+}
+
+void InstallBackend(Backend backend) {
+  State& s = S();
+  std::vector<std::string> args = std::move(s.args);
+  s = State();
+  for (Cell& c : s.video) c = {' ', 0x07};
+  s.args = std::move(args);
+  s.backend = std::move(backend);
+}
+
+void PushKeyStroke(KeyStroke k) {
+  if (S().keys.size() < kKeyQueueCap) S().keys.push_back(k);
+}
+
+void MouseReport(uint8_t buttons, uint8_t col, uint8_t row, uint8_t shift) {
+  State& s = S();
+  if (!s.backend.mouse) return;
+  for (uint8_t b = 0; b < 3; ++b) {
+    uint8_t bit = static_cast<uint8_t>(1u << b);
+    if ((s.buttons & bit) && !(buttons & bit)) ++s.releases[b];
+  }
+  s.buttons = buttons & 0x07;
+  s.mouse_col = Clamp(col, s.range_left, s.range_right);
+  s.mouse_row = Clamp(row, s.range_top, s.range_bottom);
+  s.shift = shift;
+}
+
+}  // namespace host
