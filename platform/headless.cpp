@@ -87,7 +87,7 @@ void Push(Step st) {
 
 }  // namespace
 
-void Start() {
+void Start(bool mouse) {
   S() = State();
   host::Backend b;
   b.present = [] { ++S().flushes; };
@@ -98,7 +98,7 @@ void Start() {
   b.shutdown = [] {};
   b.keep_screen_on_exit = [](bool) {};
   b.colour = true;
-  b.mouse = true;
+  b.mouse = mouse;
   host::InstallBackend(std::move(b));
 }
 

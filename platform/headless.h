@@ -11,7 +11,8 @@
 namespace headless {
 
 // Installs the headless back end: video memory blank, clock at 0, script and tones empty.
-void Start();
+// With mouse false the host reports no mouse (as with mouse reporting off on a terminal).
+void Start(bool mouse = true);
 
 // Script steps, taken in order as the program asks for input. Keys and mouse reports become
 // due at the script's current time; Wait moves that time on, so later steps arrive later.
