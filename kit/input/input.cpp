@@ -1,0 +1,214 @@
+// Keyboard and mouse input: polling the host's keystroke queue and mouse state into key codes.
+#include "kit/input/input.h"
+
+#include "platform/host.h"
+
+namespace input {
+
+State state;
+
+namespace {
+
+constexpr uint8_t kFirstPadScan = 71;  // Home
+constexpr uint8_t kLastPadScan = 83;   // Del
+
+// Turns one waiting keystroke into its code, renumbering the cursor pad by the modifiers that
+// came with it.
+KeyCode ReadKeyCode() {
+  host::KeyStroke k = host::ReadKeyStroke();
+  // 0 and 224 both mark an extended key (224 for the grey keys), so 224 never reaches a caller
+  // as a character; Alt+numpad 224 arrives as scan 0 and gives 256.
+  if (k.ch != 0 && k.ch != 224) return k.ch;
+  KeyCode code = static_cast<KeyCode>(kExtended + k.scan);
+  if (k.scan < kFirstPadScan || k.scan > kLastPadScan) return code;
+  if (AltDown()) return static_cast<KeyCode>(code + kPadAltOffset);
+  if (ShiftDown() && state.EnhancedKeyboard) {
+    if (code == kIns) return kShiftIns;
+    if (code == kDel) return kShiftDel;
+    return static_cast<KeyCode>(code + kPadShiftOffset);
+  }
+  if (CtrlDown()) return static_cast<KeyCode>(code + kPadCtrlOffset);
+  return code;
+}
+
+// The click code for the buttons held, before the double-click rule; 0 when none is.
+KeyCode ClickCandidate(bool left, bool middle, bool right) {
+  KeyCode code = left ? kLeftClick : right ? kRightClick : middle ? kMiddleClick : 0;
+  if (code == 0) return 0;
+  if (AltDown()) return static_cast<KeyCode>(code + kClickAlt);
+  if (CtrlDown()) return static_cast<KeyCode>(code + kClickCtrl);
+  if (ShiftDown()) return static_cast<KeyCode>(code + kClickShift);
+  return code;
+}
+
+void Idle() {
+  if (state.IdleHook) state.IdleHook();
+}
+
+}  // namespace
+
+void Start() {
+  state = State();
+  state.IdleHook = [] {};
+  state.KeyHook = [](KeyCode&, uint8_t&, uint8_t&) {};
+  state.HelpHook = [](uint16_t, const HelpContext&) {};
+  state.WindowOriginHook = [](int16_t&, int16_t&) {};
+  state.RefreshHook = [] {};
+
+  // A mouse driver reset answers with the button count, hides the pointer and frees its range.
+  state.MousePresent = host::MousePresent();
+  state.MouseButtons = state.MousePresent ? host::MouseButtonCount() : 0;
+  if (state.MousePresent) {
+    host::ShowMousePointer(false);
+    host::SetMouseRange(1, 1, host::kScreenCols, host::kScreenRows);
+  }
+  // Every terminal keyboard has the cursor pad and the grey keys of the enhanced keyboard.
+  state.EnhancedKeyboard = true;
+}
+
+KeyCode GetKey() {
+  KeyCode code = 0;
+  uint8_t x = state.LastMouseX, y = state.LastMouseY;  // kept when there is no mouse to poll
+  for (;;) {
+    Idle();
+    if (state.MousePresent) {
+      bool left, middle, right;
+      GetMouseStatus(left, middle, right, x, y);
+      KeyCode candidate = ClickCandidate(left, middle, right);
+      if (candidate != 0) {
+        int32_t since = static_cast<int32_t>(host::Ticks() - state.LastEventTicks);
+        if (x == state.LastMouseX && y == state.LastMouseY && candidate == state.LastKey &&
+            since <= state.DoubleClickMs / 55)
+          candidate = static_cast<KeyCode>(candidate + kDoubleClickOffset);
+        code = candidate;
+        break;
+      }
+    }
+    if (KeyPressed()) break;
+  }
+  if (code == 0) code = ReadKeyCode();
+
+  state.LastEventTicks = host::Ticks();
+  state.LastKey = code;
+  state.LastMouseX = x;
+  state.LastMouseY = y;
+  if (state.KeyClick) {
+    host::Sound(50);
+    host::Delay(5);
+    host::NoSound();
+  }
+  if (state.KeyHook) state.KeyHook(state.LastKey, state.LastMouseX, state.LastMouseY);
+  return state.LastKey;
+}
+
+KeyCode WaitKey(int32_t TimeoutMs) {
+  uint32_t start = host::Ticks();
+  bool button = false;
+  for (;;) {
+    Idle();
+    bool left, middle, right;
+    uint8_t x, y;
+    GetMouseStatus(left, middle, right, x, y);
+    button = left || middle || right;
+    if (button || KeyPressed()) break;
+    if (TimeoutMs != 0) {
+      int32_t ticks = static_cast<int32_t>(host::Ticks() - start);
+      if (static_cast<double>(ticks) / 18.2 * 1000.0 > static_cast<double>(TimeoutMs)) break;
+    }
+  }
+  if (button || KeyPressed()) return GetKey();
+  state.LastKey = 0;
+  return state.LastKey;
+}
+
+bool KeyPressed() {
+  return host::KeyWaiting();
+}
+
+uint8_t KeyToChar(KeyCode Code) {
+  return Code <= 255 ? static_cast<uint8_t>(Code) : 0;
+}
+
+bool AltDown() {
+  return (host::ShiftState() & host::kAlt) != 0;
+}
+bool CtrlDown() {
+  return (host::ShiftState() & host::kCtrl) != 0;
+}
+bool ShiftDown() {
+  return (host::ShiftState() & (host::kLeftShift | host::kRightShift)) != 0;
+}
+
+void CallHelpHook(uint16_t Request, const HelpContext& Context) {
+  if (state.HelpHook) state.HelpHook(Request, Context);
+}
+
+void ShowMouse(bool On) {
+  if (!state.MousePresent) return;
+  state.MouseShown = On;
+  host::ShowMousePointer(On);
+}
+
+void SetMouseWindow(uint8_t X1, uint8_t Y1, uint8_t X2, uint8_t Y2) {
+  if (state.MousePresent) host::SetMouseRange(X1, Y1, X2, Y2);
+}
+
+void GetMousePos(uint8_t& X, uint8_t& Y) {
+  if (!state.MousePresent) return;
+  X = host::MouseCol();
+  Y = host::MouseRow();
+}
+
+bool MouseInRect(uint8_t X1, uint8_t Y1, uint8_t X2, uint8_t Y2) {
+  if (!state.MousePresent || !state.MouseShown) return false;
+  uint8_t x = host::MouseCol(), y = host::MouseRow();
+  return X1 <= x && x <= X2 && Y1 <= y && y <= Y2;
+}
+
+void GetMouseStatus(bool& Left, bool& Middle, bool& Right, uint8_t& X, uint8_t& Y) {
+  if (!state.MousePresent) {
+    Left = Middle = Right = false;
+    X = Y = 1;
+    return;
+  }
+  uint8_t buttons = host::MouseButtons();
+  bool left = (buttons & host::kLeftButton) != 0;
+  bool right = (buttons & host::kRightButton) != 0;
+  Left = state.SwapMouseButtons ? right : left;
+  Right = state.SwapMouseButtons ? left : right;
+  Middle = (buttons & host::kMiddleButton) != 0;
+  X = host::MouseCol();
+  Y = host::MouseRow();
+}
+
+void GetMouseStatusInWindow(bool& Left, bool& Middle, bool& Right, uint8_t& X, uint8_t& Y) {
+  GetMouseStatus(Left, Middle, Right, X, Y);
+  int16_t dx = 0, dy = 0;
+  if (state.WindowOriginHook) state.WindowOriginHook(dx, dy);
+  // Left of or above the window there is no window cell; 0 keeps such a pointer off every
+  // control instead of wrapping round to a large column.
+  int16_t x = static_cast<int16_t>(X - dx), y = static_cast<int16_t>(Y - dy);
+  X = static_cast<uint8_t>(x < 0 ? 0 : (x > 255 ? 255 : x));
+  Y = static_cast<uint8_t>(y < 0 ? 0 : (y > 255 ? 255 : y));
+}
+
+void WaitMouseRelease() {
+  if (!state.MousePresent) return;
+  bool left, middle, right;
+  uint8_t x, y;
+  do {
+    GetMouseStatus(left, middle, right, x, y);
+  } while (left || middle || right);
+  host::TakeReleaseCount(0);
+  host::TakeReleaseCount(1);
+  if (state.MouseButtons > 2) host::TakeReleaseCount(2);
+}
+
+void AutoRepeatPause(bool Held, bool Refresh, uint16_t& DelayMs) {
+  if (!Held) return;
+  if (Refresh && state.RefreshHook) state.RefreshHook();
+  host::Delay(DelayMs);
+  DelayMs = state.MouseRepeatNextMs;
+}
+
+}  // namespace input
