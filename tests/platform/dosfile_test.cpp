@@ -1,0 +1,536 @@
+// DOS-style files: name resolution, directory search, erase, text files, record files, locking.
+#include "platform/dosfile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kRec = 107;
+
+void Put(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Get(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Bytes that differ from record to record and from file to file.
+std::string Pattern(size_t size, uint8_t seed) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + seed * 17 + 7) & 0xFF);
+  return s;
+}
+
+// A child process running fn; its exit code is fn's result.
+pid_t StartChild(const std::function<int()>& fn) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(fn());
+  return pid;
+}
+
+// The child's exit code, or -1 when it has not ended within timeout_ms (it is killed then).
+int WaitChild(pid_t pid, int timeout_ms = 20000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class DosFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dosfile::Start();
+    old_cwd_ = fs::current_path();
+    std::string tmpl = (fs::temp_directory_path() / "dosfile_test_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    dosfile::Start();
+    fs::current_path(old_cwd_);
+    fs::remove_all(root_);
+  }
+
+  // The test directory as the editor would write it: drive letter, backslashes, upper case.
+  std::string DosRoot() const {
+    std::string s = "C:" + root_;
+    for (char& c : s) {
+      if (c == '/') c = '\\';
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
+  }
+
+  // A database of `records` whole records and `extra` trailing bytes at Igm/Halvorne.dat.
+  std::string MakeDatabase(size_t records, size_t extra = 0) {
+    std::string bytes;
+    for (size_t r = 0; r < records; ++r) bytes += Pattern(kRec, static_cast<uint8_t>(r));
+    bytes += Pattern(extra, 99);
+    Put("Igm/Halvorne.dat", bytes);
+    return bytes;
+  }
+
+  fs::path old_cwd_;
+  std::string root_;
+};
+
+TEST_F(DosFileTest, ResolvesDosNamesComponentByComponent) {
+  Put("Igm/Halvorne.dat", "x");
+  fs::create_directories("Igm/Sub");
+  Put("data/HALVORNE.DAT", "1");
+  Put("data/Halvorne.dat", "2");
+  Put("data/halvorne.dat", "3");
+  struct Case {
+    std::string dos, host;
+  } cases[] = {
+      {"IGM\\HALVORNE.DAT", "Igm/Halvorne.dat"},
+      {"igm/halvorne.DAT", "Igm/Halvorne.dat"},
+      {"IGM\\\\SUB\\", "Igm/Sub/"},  // doubled and trailing separators
+      {"igm/sub/", "Igm/Sub/"},
+      {"C:IGM\\HALVORNE.DAT", "Igm/Halvorne.dat"},  // drive without root: current directory
+      {"c:", "."},
+      {"C:\\", "/"},
+      {"data\\halvorne.dat", "data/halvorne.dat"},  // exact matches win
+      {"DATA\\Halvorne.dat", "data/Halvorne.dat"},
+      {"DATA\\HALVORNE.dat", "data/HALVORNE.DAT"},  // otherwise the first in byte order
+      {"DATA\\hALVORNE.DAT", "data/HALVORNE.DAT"},
+      {"TOLVANIK.CFG", "TOLVANIK.CFG"},  // missing names keep their spelling
+      {"Igm\\New\\File.Txt", "Igm/New/File.Txt"},
+      {"NEWDIR\\IGM\\X", "NEWDIR/IGM/X"},  // nothing is looked up below a missing directory
+      {"IGM\\..\\DATA\\", "Igm/../data/"},
+      {"", ""},
+      {DosRoot() + "\\IGM\\HALVORNE.DAT", root_ + "/Igm/Halvorne.dat"},
+      {DosRoot().substr(2) + "/igm/", root_ + "/Igm/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dosfile::ResolvePath(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosFileTest, FileExistsSearchesEveryKindOfEntryWithDosWildcards) {
+  Put("Igm/Halvorne.dat", "x");
+  Put("Igm/README", "x");
+  fs::create_directories("Igm/Saves");
+  fs::create_directories("empty");
+  Put("dats/a.dat", "x");
+  fs::create_symlink("nowhere", "Igm/dangling.lnk");
+  struct Case {
+    std::string name;
+    bool found;
+  } cases[] = {
+      {"IGM\\HALVORNE.DAT", true},
+      {"igm", true},
+      {"IGM\\SAVES", true},
+      {"IGM\\SAVES\\", true},
+      {"IGM\\DANGLING.LNK", true},
+      {DosRoot() + "\\IGM\\HALVORNE.DAT", true},
+      {"IGM\\MISSING.DAT", false},
+      {"NODIR\\HALVORNE.DAT", false},
+      {"IGM\\HALVORNE.DAT\\", false},
+      {"", false},
+      {"IGM\\*.DAT", true},
+      {"igm/halv*.*", true},
+      {"IGM\\H?LVORNE.D?T", true},
+      {"IGM\\HALVORNE.DA??", true},  // a ? past the end of the part matches nothing
+      {"IGM\\HALVORNE.D?", false},
+      {"IGM\\*E.DAT", true},
+      {"IGM\\*X.DAT", false},
+      {"IGM\\*.XYZ", false},
+      {"IGM\\SAV*", true},  // directories are found by wildcards as well
+      {"IGM\\*", true},     // README has no extension
+      {"DATS\\*", false},   // * alone matches only names without an extension
+      {"DATS\\*.*", true},
+      {"EMPTY\\*.*", false},  // "." and ".." are not entries to find
+      {"C:*.*", true},
+      {"NODIR\\*.*", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dosfile::FileExists(c.name), c.found) << c.name;
+}
+
+TEST_F(DosFileTest, EraseDeletesFilesButNeverDirectories) {
+  Put("Igm/Halvorne.dat", "x");
+  Put("Igm/Saves/keep", "k");
+  Put("ro.txt", "r");
+  chmod("ro.txt", 0444);
+  struct Case {
+    std::string name;
+    int16_t want;
+  } cases[] = {
+      {"IGM\\SAVES", dosfile::kAccessDenied}, {"IGM\\SAVES\\", dosfile::kAccessDenied},
+      {"IGM\\*.*", dosfile::kFileNotFound},  // wildcards never delete anything
+      {"RO.TXT", dosfile::kAccessDenied},     {"IGM\\MISSING", dosfile::kFileNotFound},
+      {"NODIR\\X", dosfile::kPathNotFound},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dosfile::Erase(c.name), c.want) << c.name;
+  EXPECT_EQ(Get("Igm/Saves/keep"), "k");
+  EXPECT_EQ(Get("ro.txt"), "r");
+  EXPECT_TRUE(fs::exists("Igm/Halvorne.dat"));
+
+  EXPECT_EQ(dosfile::Erase("igm\\HALVORNE.DAT"), dosfile::kOk);
+  EXPECT_FALSE(fs::exists("Igm/Halvorne.dat"));
+  EXPECT_TRUE(fs::is_directory("Igm/Saves"));
+}
+
+std::vector<std::string> ReadAllLines(const std::string& name, size_t max_length) {
+  dosfile::TextFile f;
+  std::vector<std::string> lines;
+  EXPECT_EQ(dosfile::OpenTextRead(f, name), dosfile::kOk);
+  do {
+    std::string line = "unset";
+    EXPECT_EQ(dosfile::ReadLine(f, line, max_length), dosfile::kOk);
+    lines.push_back(line);
+  } while (!f.eof && lines.size() < 100);
+  std::string past = "unset";
+  EXPECT_EQ(dosfile::ReadLine(f, past), dosfile::kOk);  // reading on at the end gives ""
+  EXPECT_EQ(past, "");
+  EXPECT_EQ(dosfile::CloseText(f), dosfile::kOk);
+  return lines;
+}
+
+TEST_F(DosFileTest, ReadsLinesEndingInLfCrLfOrCr) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string content;
+    size_t max;
+    Lines lines;
+  } cases[] = {
+      {"", 255, {""}},
+      {"one\r\ntwo\nthree", 255, {"one", "two", "three"}},
+      {"C:\\IGM\\\r\n", 255, {"C:\\IGM\\"}},
+      {"one\r", 255, {"one"}},  // a CR at the end of the file is no part of the line
+      {"a\rb", 255, {"a", "b"}},
+      {"\r\n\n", 255, {"", ""}},
+      {std::string("caf\xe9 \x82\xb0\x00z\n", 10), 255, {std::string("caf\xe9 \x82\xb0\x00z", 9)}},
+      {std::string(300, 'x') + "\r\nnext", 255, {std::string(255, 'x'), "next"}},
+      {"abcdef\nxy", 3, {"abc", "xy"}},
+      // the CR ends one read-ahead block and its LF starts the next
+      {std::string(4095, 'a') + "\r\nb", 5000, {std::string(4095, 'a'), "b"}},
+  };
+  for (const Case& c : cases) {
+    Put("In.txt", c.content);
+    EXPECT_EQ(ReadAllLines("IN.TXT", c.max), c.lines) << c.content.substr(0, 20);
+  }
+}
+
+TEST_F(DosFileTest, WritesLfLinesToTheFileTheNameResolvesTo) {
+  dosfile::TextFile f;
+  ASSERT_EQ(dosfile::CreateText(f, "TOLVANIK.CFG"), dosfile::kOk);
+  EXPECT_EQ(dosfile::WriteLine(f, "C:\\IGM\\"), dosfile::kOk);
+  EXPECT_EQ(dosfile::CloseText(f), dosfile::kOk);
+  EXPECT_EQ(Get("TOLVANIK.CFG"), "C:\\IGM\\\n");  // created with the name as given
+
+  ASSERT_EQ(dosfile::OpenTextAppend(f, "tolvanik.cfg"), dosfile::kOk);
+  EXPECT_EQ(dosfile::WriteLine(f, "\x82"), dosfile::kOk);
+  EXPECT_EQ(dosfile::CloseText(f), dosfile::kOk);
+  EXPECT_EQ(Get("TOLVANIK.CFG"), "C:\\IGM\\\n\x82\n");
+
+  ASSERT_EQ(dosfile::CreateText(f, "Tolvanik.Cfg"), dosfile::kOk);  // truncates the same file
+  EXPECT_EQ(dosfile::WriteLine(f, ""), dosfile::kOk);
+  EXPECT_EQ(dosfile::CloseText(f), dosfile::kOk);
+  EXPECT_EQ(Get("TOLVANIK.CFG"), "\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+TEST_F(DosFileTest, TextFileErrors) {
+  Put("ro.txt", "keep\n");
+  chmod("ro.txt", 0444);
+  fs::create_directories("Dir");
+  dosfile::TextFile f;
+  using Open = int16_t (*)(dosfile::TextFile&, std::string_view);
+  struct Case {
+    Open open;
+    std::string name;
+    int16_t want;
+  } cases[] = {
+      {dosfile::OpenTextRead, "MISSING.TXT", dosfile::kFileNotFound},
+      {dosfile::OpenTextRead, "NODIR\\A.TXT", dosfile::kPathNotFound},
+      {dosfile::OpenTextRead, "DIR", dosfile::kAccessDenied},
+      {dosfile::OpenTextAppend, "MISSING.TXT", dosfile::kFileNotFound},
+      {dosfile::OpenTextAppend, "RO.TXT", dosfile::kAccessDenied},
+      {dosfile::CreateText, "NODIR\\A.TXT", dosfile::kPathNotFound},
+      {dosfile::CreateText, "DIR", dosfile::kAccessDenied},
+      {dosfile::CreateText, "RO.TXT", dosfile::kAccessDenied},
+      {dosfile::CreateText, "A*.TXT", dosfile::kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.open(f, c.name), c.want) << c.name;
+    EXPECT_EQ(f.fd, -1);
+  }
+  EXPECT_EQ(Get("ro.txt"), "keep\n");
+  EXPECT_FALSE(fs::exists("MISSING.TXT"));
+
+  std::string line = "unchanged";
+  EXPECT_EQ(dosfile::ReadLine(f, line), dosfile::kFileNotOpen);
+  EXPECT_EQ(dosfile::WriteLine(f, "x"), dosfile::kFileNotOpen);
+  EXPECT_EQ(dosfile::CloseText(f), dosfile::kFileNotOpen);
+  ASSERT_EQ(dosfile::OpenTextRead(f, "ro.txt"), dosfile::kOk);  // reading a read-only file is fine
+  EXPECT_EQ(dosfile::WriteLine(f, "x"), dosfile::kFileNotOpenForOutput);
+  ASSERT_EQ(dosfile::CreateText(f, "new.txt"), dosfile::kOk);  // closes the reader first
+  EXPECT_EQ(dosfile::ReadLine(f, line), dosfile::kFileNotOpenForInput);
+  EXPECT_EQ(line, "unchanged");
+  EXPECT_EQ(dosfile::CloseText(f), dosfile::kOk);
+}
+
+TEST_F(DosFileTest, WriteFaultFailsTheWriteAndWritesNothing) {
+  std::string before = MakeDatabase(3);
+  std::vector<std::string> asked;
+  dosfile::SetWriteFault([&](const std::string& path) -> int16_t {
+    asked.push_back(path);
+    return dosfile::kDiskWriteError;
+  });
+
+  dosfile::RecordFile r;
+  ASSERT_EQ(dosfile::OpenRecords(r, "IGM\\HALVORNE.DAT", kRec), dosfile::kOk);
+  std::string rec(kRec, '\xEE');
+  EXPECT_EQ(dosfile::SeekRecord(r, 1), dosfile::kOk);
+  EXPECT_EQ(dosfile::WriteRecord(r, rec.data()), dosfile::kDiskWriteError);
+  EXPECT_EQ(r.position, 1u);
+  EXPECT_EQ(dosfile::CloseRecords(r), dosfile::kOk);
+  EXPECT_EQ(Get("Igm/Halvorne.dat"), before);
+
+  dosfile::TextFile t;
+  ASSERT_EQ(dosfile::CreateText(t, "TOLVANIK.CFG"), dosfile::kOk);
+  EXPECT_EQ(dosfile::WriteLine(t, "C:\\IGM\\"), dosfile::kDiskWriteError);
+  EXPECT_EQ(dosfile::CloseText(t), dosfile::kOk);
+  EXPECT_EQ(Get("TOLVANIK.CFG"), "");
+  EXPECT_EQ(asked, (std::vector<std::string>{"Igm/Halvorne.dat", "TOLVANIK.CFG"}));
+
+  dosfile::Start();  // removes the fault
+  ASSERT_EQ(dosfile::OpenTextAppend(t, "TOLVANIK.CFG"), dosfile::kOk);
+  EXPECT_EQ(dosfile::WriteLine(t, "ok"), dosfile::kOk);
+  EXPECT_EQ(dosfile::CloseText(t), dosfile::kOk);
+  EXPECT_EQ(Get("TOLVANIK.CFG"), "ok\n");
+}
+
+TEST_F(DosFileTest, RecordsRoundTripAndChangeOnlyTheirOwnSlot) {
+  std::string bytes = MakeDatabase(3, 50);
+  dosfile::RecordFile f;
+  ASSERT_EQ(dosfile::OpenRecords(f, "igm\\halvorne.dat", kRec), dosfile::kOk);
+  uint32_t count = 0;
+  EXPECT_EQ(dosfile::RecordCount(f, count), dosfile::kOk);
+  EXPECT_EQ(count, 3u);               // the partial record at the end is not counted
+  for (uint32_t i = 0; i < 3; ++i) {  // reading advances the position
+    std::string rec(kRec, '\0');
+    EXPECT_EQ(dosfile::ReadRecord(f, rec.data()), dosfile::kOk);
+    EXPECT_EQ(rec, bytes.substr(i * kRec, kRec)) << i;
+  }
+  for (uint32_t i : {1u, 2u, 0u}) {
+    std::string rec = Pattern(kRec, static_cast<uint8_t>(200 + i));
+    EXPECT_EQ(dosfile::SeekRecord(f, i), dosfile::kOk);
+    EXPECT_EQ(dosfile::WriteRecord(f, rec.data()), dosfile::kOk);
+    EXPECT_EQ(f.position, i + 1);
+    bytes.replace(i * kRec, kRec, rec);
+    EXPECT_EQ(Get("Igm/Halvorne.dat"), bytes) << i;
+    std::string back(kRec, '\0');
+    EXPECT_EQ(dosfile::SeekRecord(f, i), dosfile::kOk);
+    EXPECT_EQ(dosfile::ReadRecord(f, back.data()), dosfile::kOk);
+    EXPECT_EQ(back, rec);
+  }
+  EXPECT_EQ(dosfile::CloseRecords(f), dosfile::kOk);
+  EXPECT_EQ(dosfile::CloseRecords(f), dosfile::kFileNotOpen);
+}
+
+TEST_F(DosFileTest, RecordsNotWhollyInTheFileAreNeitherReadNorWritten) {
+  std::string bytes = MakeDatabase(3, 50);
+  dosfile::RecordFile f;
+  ASSERT_EQ(dosfile::OpenRecords(f, "IGM\\HALVORNE.DAT", kRec), dosfile::kOk);
+  std::string rec(kRec, '\x5A');
+  for (uint32_t i : {3u, 4u, 1000u}) {  // 3 is the partial record
+    EXPECT_EQ(dosfile::SeekRecord(f, i), dosfile::kOk);
+    EXPECT_EQ(dosfile::ReadRecord(f, rec.data()), dosfile::kDiskReadError) << i;
+    EXPECT_EQ(rec, std::string(kRec, '\x5A'));
+    EXPECT_EQ(dosfile::WriteRecord(f, rec.data()), dosfile::kDiskWriteError) << i;
+    EXPECT_EQ(f.position, i);
+  }
+  EXPECT_EQ(dosfile::CloseRecords(f), dosfile::kOk);
+  EXPECT_EQ(Get("Igm/Halvorne.dat"), bytes);
+
+  Put("Igm/Halvorne.dat", "");  // an empty database exists but has no record 0
+  ASSERT_EQ(dosfile::OpenRecords(f, "IGM\\HALVORNE.DAT", kRec), dosfile::kOk);
+  uint32_t count = 7;
+  EXPECT_EQ(dosfile::RecordCount(f, count), dosfile::kOk);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(dosfile::ReadRecord(f, rec.data()), dosfile::kDiskReadError);
+  EXPECT_EQ(dosfile::WriteRecord(f, rec.data()), dosfile::kDiskWriteError);
+  EXPECT_EQ(dosfile::CloseRecords(f), dosfile::kOk);
+  EXPECT_EQ(fs::file_size("Igm/Halvorne.dat"), 0u);
+}
+
+TEST_F(DosFileTest, RecordOpenErrors) {
+  MakeDatabase(2);
+  Put("Igm/Readonly.dat", Pattern(kRec, 1));
+  chmod("Igm/Readonly.dat", 0444);
+  fs::create_directories("Igm/Dir.dat");
+  mkfifo("Igm/fifo.dat", 0666);
+  struct Case {
+    std::string name;
+    uint16_t size;
+    int16_t want;
+  } cases[] = {
+      {"IGM\\MISSING.DAT", kRec, dosfile::kFileNotFound},
+      {"NODIR\\HALVORNE.DAT", kRec, dosfile::kPathNotFound},
+      {"IGM\\HALVORNE.DAT\\X", kRec, dosfile::kPathNotFound},
+      {"IGM\\READONLY.DAT", kRec, dosfile::kAccessDenied},
+      {"IGM\\DIR.DAT", kRec, dosfile::kAccessDenied},
+      {"IGM\\FIFO.DAT", kRec, dosfile::kAccessDenied},
+      {"IGM\\*.DAT", kRec, dosfile::kFileNotFound},
+      {"IGM\\HALVORNE.DAT", 0, dosfile::kInvalidHandle},
+  };
+  dosfile::RecordFile f;
+  for (const Case& c : cases) {
+    EXPECT_EQ(dosfile::OpenRecords(f, c.name, c.size), c.want) << c.name;
+    EXPECT_EQ(f.fd, -1);
+  }
+  EXPECT_FALSE(fs::exists("Igm/MISSING.DAT"));  // the open never creates the file
+  uint32_t count = 0;
+  char rec[kRec];
+  EXPECT_EQ(dosfile::RecordCount(f, count), dosfile::kFileNotOpen);
+  EXPECT_EQ(dosfile::SeekRecord(f, 0), dosfile::kFileNotOpen);
+  EXPECT_EQ(dosfile::ReadRecord(f, rec), dosfile::kFileNotOpen);
+  EXPECT_EQ(dosfile::WriteRecord(f, rec), dosfile::kFileNotOpen);
+}
+
+TEST_F(DosFileTest, AnOpenRecordFileIsLockedAgainstEveryOtherOpen) {
+  MakeDatabase(2);
+  dosfile::RecordFile held;
+  ASSERT_EQ(dosfile::OpenRecords(held, "IGM\\HALVORNE.DAT", kRec), dosfile::kOk);
+
+  auto open_once = [] {
+    dosfile::RecordFile f;
+    int16_t err = dosfile::OpenRecords(f, "IGM\\HALVORNE.DAT", kRec);
+    if (err == dosfile::kOk) dosfile::CloseRecords(f);
+    return static_cast<int>(err);
+  };
+  EXPECT_EQ(open_once(), dosfile::kAccessDenied);  // a second open in this process
+  EXPECT_EQ(WaitChild(StartChild(open_once)), dosfile::kAccessDenied);
+  // Programs that lock with fcntl() see the lock too.
+  EXPECT_EQ(WaitChild(StartChild([] {
+              int fd = open("Igm/Halvorne.dat", O_RDWR);
+              struct flock fl;
+              std::memset(&fl, 0, sizeof fl);
+              fl.l_type = F_WRLCK;
+              fl.l_whence = SEEK_SET;
+              return fd >= 0 && fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type == F_WRLCK ? 0 : 1;
+            })),
+            0);
+
+  EXPECT_EQ(dosfile::CloseRecords(held), dosfile::kOk);
+  EXPECT_EQ(WaitChild(StartChild(open_once)), dosfile::kOk);
+  EXPECT_EQ(open_once(), dosfile::kOk);
+}
+
+// Two processes increment the counters of their own records many times over, and with each
+// access a total in the last record that both share, each access under one exclusive open;
+// an open that finds the file locked is retried here. A lost update shows in the total.
+TEST_F(DosFileTest, ConcurrentReadModifyWriteKeepsEveryRecord) {
+  constexpr uint32_t kOwn = 8, kTotal = kOwn, kRounds = 400;
+  std::string bytes = MakeDatabase(kOwn + 1);
+  for (uint32_t r = 0; r <= kOwn; ++r) std::memset(&bytes[r * kRec], 0, 4);
+  Put("Igm/Halvorne.dat", bytes);
+
+  // Reads record r, checks its fixed bytes, adds one to its counter and writes it back.
+  auto bump = [&](dosfile::RecordFile& f, uint32_t r, uint32_t* old) -> int {
+    std::string rec(kRec, '\0');
+    if (dosfile::SeekRecord(f, r) || dosfile::ReadRecord(f, rec.data())) return 13;
+    if (rec.compare(4, kRec - 4, bytes, r * kRec + 4, kRec - 4) != 0) return 14;
+    std::memcpy(old, rec.data(), 4);
+    uint32_t n = *old + 1;
+    std::memcpy(rec.data(), &n, 4);
+    if (dosfile::SeekRecord(f, r) || dosfile::WriteRecord(f, rec.data())) return 15;
+    return 0;
+  };
+  auto worker = [&](uint32_t first) {
+    return [&, first]() -> int {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      for (uint32_t round = 0; round < kRounds; ++round) {
+        dosfile::RecordFile f;
+        int16_t err;
+        while ((err = dosfile::OpenRecords(f, "IGM\\HALVORNE.DAT", kRec)) ==
+               dosfile::kAccessDenied) {
+          if (std::chrono::steady_clock::now() > deadline) return 10;
+          sched_yield();
+        }
+        if (err != dosfile::kOk) return 11;
+        uint32_t count = 0, own = 0, total = 0;
+        if (dosfile::RecordCount(f, count) || count != kOwn + 1) return 12;
+        if (int e = bump(f, first + 2 * (round % (kOwn / 2)), &own)) return e;
+        if (own != round / (kOwn / 2)) return 16;
+        sched_yield();  // invite the other process into the middle of the access
+        if (int e = bump(f, kTotal, &total)) return e;
+        if (dosfile::CloseRecords(f)) return 17;
+      }
+      return 0;
+    };
+  };
+  pid_t a = StartChild(worker(0));
+  pid_t b = StartChild(worker(1));
+  EXPECT_EQ(WaitChild(a, 30000), 0);
+  EXPECT_EQ(WaitChild(b, 30000), 0);
+
+  std::string after = Get("Igm/Halvorne.dat");
+  ASSERT_EQ(after.size(), bytes.size());
+  for (uint32_t r = 0; r <= kOwn; ++r) {
+    uint32_t n;
+    std::memcpy(&n, &after[r * kRec], 4);
+    EXPECT_EQ(n, r == kTotal ? 2 * kRounds : kRounds / (kOwn / 2)) << r;
+    EXPECT_EQ(after.substr(r * kRec + 4, kRec - 4), bytes.substr(r * kRec + 4, kRec - 4)) << r;
+  }
+}
+
+TEST(DosFileErrors, ErrnoMapsToDosNumbersWithPlainTexts) {
+  struct Case {
+    int err;
+    dosfile::Op op;
+    int16_t want;
+  } cases[] = {
+      {ENOENT, dosfile::Op::kOther, 2},      {ENOTDIR, dosfile::Op::kOther, 3},
+      {EMFILE, dosfile::Op::kOther, 4},      {ENFILE, dosfile::Op::kOther, 4},
+      {EACCES, dosfile::Op::kOther, 5},      {EPERM, dosfile::Op::kOther, 5},
+      {EROFS, dosfile::Op::kWrite, 5},       {EISDIR, dosfile::Op::kOther, 5},
+      {EWOULDBLOCK, dosfile::Op::kOther, 5}, {EBADF, dosfile::Op::kRead, 6},
+      {EIO, dosfile::Op::kRead, 100},        {EIO, dosfile::Op::kWrite, 101},
+      {ENOSPC, dosfile::Op::kWrite, 101},    {EDQUOT, dosfile::Op::kWrite, 101},
+      {EFBIG, dosfile::Op::kWrite, 101},     {EINVAL, dosfile::Op::kRead, 100},
+      {EINVAL, dosfile::Op::kWrite, 101},    {EINVAL, dosfile::Op::kOther, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dosfile::ErrorFromErrno(c.err, c.op), c.want) << c.err;
+
+  EXPECT_EQ(dosfile::ErrorText(2), "file not found");
+  EXPECT_EQ(dosfile::ErrorText(5), "file access denied");
+  EXPECT_EQ(dosfile::ErrorText(101), "disk write error");
+  EXPECT_EQ(dosfile::ErrorText(42), "unknown error");
+  for (int16_t code : {3, 4, 6, 15, 100, 103, 104, 105}) {
+    EXPECT_NE(dosfile::ErrorText(code), "unknown error") << code;
+  }
+}
+
+}  // namespace
