@@ -94,3 +94,6 @@ clean:
 	rm -rf build build-san
 
 -include $(shell find $(BUILD)/obj -name '*.d' 2>/dev/null)
+
+# Fuzz targets (clang + libFuzzer): `make fuzz` builds them, `make fuzz-run` runs each briefly.
+-include tests/fuzz/fuzz.mk
