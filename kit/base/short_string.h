@@ -76,6 +76,9 @@ class ShortString {
 
   friend bool operator==(const ShortString& a, const ShortString& b) { return a.view() == b.view(); }
   friend bool operator==(const ShortString& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const ShortString& a, const char* b) {
+    return a.view() == std::string_view(b ? b : "");
+  }
   friend ShortString operator+(const ShortString& a, std::string_view b) {
     ShortString r = a;
     r.append(b);
@@ -84,5 +87,5 @@ class ShortString {
 
  private:
   uint8_t len_ = 0;
-  char buf_[kMax];
+  char buf_[kMax] = {};
 };
