@@ -97,3 +97,6 @@ clean:
 
 # Fuzz targets (clang + libFuzzer): `make fuzz` builds them, `make fuzz-run` runs each briefly.
 -include tests/fuzz/fuzz.mk
+
+# Benchmarks: `make bench` prints one table of figures beside their references.
+-include bench/bench.mk
