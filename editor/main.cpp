@@ -1,2 +1,19 @@
 // TOLVANIK: the player database editor's entry point.
-int main() { return 0; }
+#include <cstdio>
+
+#include "editor/main_sequence.h"
+#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/terminal.h"
+
+int main(int argc, char** argv) {
+  host::SetArgs(argc, argv);
+  if (!terminal::Start()) {
+    std::fputs("tolvanik: needs a terminal (stdin/stdout are not a tty)\n", stderr);
+    return 1;
+  }
+  console::Start();
+  int code = editor::Main();
+  host::Shutdown();  // the terminal is restored on both ends (safe after ShutdownScreen)
+  return code;
+}

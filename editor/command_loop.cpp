@@ -1,0 +1,111 @@
+// The command loop: reads a command key, carries the command out, until Q.
+#include "editor/command_loop.h"
+
+#include "editor/commands.h"
+#include "editor/database.h"
+#include "editor/record_screen.h"
+#include "editor/state.h"
+#include "platform/host.h"
+#include "textlib/colorcode.h"
+#include "textlib/helpers.h"
+
+namespace editor {
+
+void AdvanceRecord() {
+  state.RecordIndex = static_cast<uint8_t>(state.RecordIndex + 1);
+  if (state.RecordIndex > static_cast<uint16_t>(CountRecords() - 1)) state.RecordIndex = 0;
+  LoadCurrentRecord();
+  DrawRecordScreen();
+}
+
+void BackUpRecord() {
+  if (state.RecordIndex == 0)
+    state.RecordIndex = static_cast<uint8_t>(CountRecords() - 1);
+  else
+    state.RecordIndex = static_cast<uint8_t>(state.RecordIndex - 1);
+  LoadCurrentRecord();
+  DrawRecordScreen();
+}
+
+void ToggleFlag(char key) {
+  Field field;
+  if (!FieldForKey(key, field) || Info(field).kind != FieldKind::Flag) return;
+  int32_t v = state.CurrentRecord.Number(field);
+  if (v == 1)
+    state.CurrentRecord.SetNumber(field, 0);
+  else if (v == 0)
+    state.CurrentRecord.SetNumber(field, 1);
+  SaveCurrentRecord();
+  RepaintFieldValue(key);
+}
+
+void LordPlayerNumberGuard() {
+  textlib::MoveTo(1, 25);
+  textlib::WriteLine("  `0The `$LORD Player Number `0field is display-only.  I don't see ");
+  textlib::WriteLine("  `0a valid reason to allow it to be edited.  3-second delay. ");
+  host::Delay(3000);
+  if (state.DebugMode) {
+    textlib::BlankLines(1);
+    textlib::WriteLine("  `0Usage of `!/DEBUG `0parameter was detected, so user is ");
+    textlib::WriteLine("  `0allowed to modify the Player Number field.  Do so with ");
+    textlib::WriteLine("  `@CAUTION `0because it is a `@VERY `0important database field.");
+    host::Delay(3000);
+    EditField('3');
+  }
+  DrawRecordScreen();
+}
+
+void DeletionGuard() {
+  textlib::MoveTo(1, 25);
+  textlib::WriteLine("  `0The `@Delete Player Record `0option is only usable when `$TOLVANIK ");
+  textlib::WriteLine("  `0is executed in `%Debug Mode, `0using the `!/Debug `0parameter. ");
+  textlib::WriteLine("  `!This option should only be used to deal with `@cheating players. ");
+  host::Delay(4000);
+  if (state.DebugMode) {
+    textlib::BlankLines(1);
+    textlib::WriteLine("  `0Usage of `!/DEBUG `0parameter was detected, so user is allowed ");
+    textlib::WriteLine("  `0to `#Delete this Record.  `0Do this only if absolutely necessary! ");
+    host::Delay(3000);
+    DeletePlayer();
+  }
+  DrawRecordScreen();
+}
+
+void RunCommandLoop() {
+  DrawRecordScreen();
+  for (;;) {
+    char key = textlib::ReadKeyInSet(CommandKeys);
+    switch (key) {
+      case 'Q':
+        return;
+      case '3':
+        LordPlayerNumberGuard();
+        break;
+      case 'X':
+        DeletionGuard();
+        break;
+      case 'S':
+        SearchPlayer();
+        break;
+      case ']':
+        AdvanceRecord();
+        break;
+      case '[':
+        BackUpRecord();
+        break;
+      case '*':
+        ResetPlayerStats();
+        DrawRecordScreen();
+        SaveCurrentRecord();
+        break;
+      default:
+        if (key >= 'F' && key <= 'N')
+          ToggleFlag(key);
+        else
+          EditField(key);  // 1, 2, 4 to 9, 0, A to E
+        break;
+    }
+  }
+}
+
+}  // namespace editor

@@ -1,0 +1,25 @@
+// The command loop: one key at a time, navigation, flag toggles and the debug-mode guards.
+#pragma once
+
+namespace editor {
+
+// The keys the loop answers to (letters upper-cased); every other key is ignored.
+inline constexpr const char* CommandKeys = "1234567890ABCDEFGHIJKLMNSX][*Q";
+
+// Draws the record screen, then reads and carries out commands until Q. Every change is in
+// the file before the next key is read. A file failure ends the program.
+void RunCommandLoop();
+
+// ]: the next record, in 8 bits, wrapping to record 0 past the last one; read afresh and drawn.
+void AdvanceRecord();
+// [: the previous record, wrapping from record 0 to the last one (low 8 bits of count - 1).
+void BackUpRecord();
+// F to N: a flag byte of 1 becomes 0 and 0 becomes 1 (other values stay); the record is
+// written either way and the value repainted.
+void ToggleFlag(char key);
+// 3: the display-only notice; in debug mode the further notice and the number edit; redraw.
+void LordPlayerNumberGuard();
+// X: the debug-mode-only notice; in debug mode the further notice and the deletion; redraw.
+void DeletionGuard();
+
+}  // namespace editor

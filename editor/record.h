@@ -1,0 +1,96 @@
+// The player record of HALVORNE.DAT: 107 raw bytes and little-endian field accessors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "kit/base/short_string.h"
+
+namespace editor {
+
+inline constexpr uint16_t RecordSize = 107;
+
+// The record's fields in storage order.
+enum class Field : uint8_t {
+  RealName,
+  LordName,
+  LordPlayerNumber,
+  VisitsToday,
+  MaxHitPoints,
+  StrengthPoints,
+  DefensePoints,
+  CharmPoints,
+  Gems,
+  ForestFights,
+  KidsAdopted,
+  DrunkMeter,
+  SkillPoints,
+  WisdomPoints,
+  GoldCoins,
+  InDungeon,
+  HadDance,
+  DrunkPunch,
+  AsleepInIgm,
+  SwitchedMusic,
+  UnderAttack,
+  UsedKitchen,
+  HadFairyFood,
+  HadCocktail,
+};
+inline constexpr int kFieldCount = 24;
+
+enum class FieldKind : uint8_t { Text, U8, S8, S16, S32, Flag };
+
+// Where a field lies in the record and how it is stored. For a text, width is the capacity
+// plus the length byte.
+struct FieldInfo {
+  Field field;
+  uint8_t offset;
+  uint8_t width;
+  FieldKind kind;
+  char key;  // its edit or toggle key on the record screen
+};
+
+// The layout entry of a field. This function can't fail.
+const FieldInfo& Info(Field field);
+// The field edited or toggled by a key (upper-cased first); false for keys without a field.
+bool FieldForKey(char key, Field& field);
+
+// One record exactly as stored: every byte is kept, including those after a name's length.
+struct PlayerRecord {
+  std::array<uint8_t, RecordSize> bytes{};
+
+  // A number field widened to 32 bits (unsigned kinds without sign, signed with it); a flag
+  // reads as its raw byte. Text fields read as 0.
+  int32_t Number(Field field) const;
+  // Stores the low bits of value that the field's width holds, little-endian. Text fields are
+  // left unaltered.
+  void SetNumber(Field field, int32_t value);
+
+  // A name as shown: a length byte above the capacity (a damaged file) reads as the capacity.
+  ShortString Text(Field field) const;
+  // Stores a name cut to the capacity: the length byte and the characters it covers; the bytes
+  // after the new length stay as they were. Number fields are left unaltered.
+  void SetText(Field field, const ShortString& text);
+  // The stored length byte, as it stands (it may exceed the capacity in a damaged file).
+  uint8_t StoredLength(Field field) const;
+
+  ShortString RealName() const { return Text(Field::RealName); }
+  ShortString LordName() const { return Text(Field::LordName); }
+  uint8_t LordPlayerNumber() const { return bytes[72]; }
+  uint8_t VisitsToday() const { return bytes[73]; }
+  int16_t MaxHitPoints() const { return static_cast<int16_t>(Number(Field::MaxHitPoints)); }
+  int16_t StrengthPoints() const { return static_cast<int16_t>(Number(Field::StrengthPoints)); }
+  int16_t DefensePoints() const { return static_cast<int16_t>(Number(Field::DefensePoints)); }
+  int16_t CharmPoints() const { return static_cast<int16_t>(Number(Field::CharmPoints)); }
+  int16_t Gems() const { return static_cast<int16_t>(Number(Field::Gems)); }
+  int16_t ForestFights() const { return static_cast<int16_t>(Number(Field::ForestFights)); }
+  int16_t KidsAdopted() const { return static_cast<int16_t>(Number(Field::KidsAdopted)); }
+  int8_t DrunkMeter() const { return static_cast<int8_t>(bytes[88]); }
+  uint8_t SkillPoints() const { return bytes[89]; }
+  int32_t WisdomPoints() const { return Number(Field::WisdomPoints); }
+  int32_t GoldCoins() const { return Number(Field::GoldCoins); }
+  uint8_t Flag(Field field) const { return static_cast<uint8_t>(Number(field)); }
+};
+
+}  // namespace editor

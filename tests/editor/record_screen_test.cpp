@@ -1,0 +1,269 @@
+// The record screen: every label and value at its column in its colours, values, repaints.
+#include "editor/record_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "editor/state.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/headless.h"
+#include "tests/editor/support.h"
+#include "textlib/colorcode.h"
+
+namespace {
+
+using namespace testing_support;
+using editor::Field;
+using editor::state;
+
+constexpr uint8_t kLightGreen = 0x0A, kLightCyan = 0x0B, kLightRed = 0x0C, kLightMagenta = 0x0D,
+                  kYellow = 0x0E, kWhite = 0x0F, kGreen = 0x02;
+
+editor::PlayerRecord Fixture() {
+  editor::PlayerRecord r = MakeRecord("Jim Bob", "`#Pink`%Panther");
+  r.SetNumber(Field::MaxHitPoints, 16000);
+  r.SetNumber(Field::StrengthPoints, -5);
+  r.SetNumber(Field::CharmPoints, 999);
+  r.SetNumber(Field::ForestFights, 1000);
+  r.SetNumber(Field::GoldCoins, 2000000000);
+  r.SetNumber(Field::WisdomPoints, -1234);
+  r.SetNumber(Field::KidsAdopted, 1200);
+  r.SetNumber(Field::SkillPoints, 200);
+  r.SetNumber(Field::DrunkMeter, -110);
+  r.SetNumber(Field::InDungeon, 1);
+  r.SetNumber(Field::HadDance, 2);
+  r.SetNumber(Field::HadFairyFood, 1);
+  r.SetNumber(Field::UnderAttack, 5);
+  return r;
+}
+
+class RecordScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Start();
+    console::Start();
+    dosfile::Start();
+    textlib::Start();
+    textlib::state.TranslateBackticks = true;
+    editor::Start();
+    auto records = NumberedRecords(12);
+    records[0] = Fixture();
+    WriteDatabase("halvorne.dat", records);
+    state.CurrentRecord = records[0];
+  }
+  TempDir dir_;
+};
+
+struct LabelItem {
+  uint8_t row, col;
+  char key;
+  std::string label;
+  uint8_t value_col;
+  std::vector<Seg> value;  // columns relative to value_col
+  uint8_t label_attr = kLightCyan;
+};
+
+std::vector<LabelItem> ExpectedItems() {
+  return {
+      {4, 3, '1', "Real Name    ", 22, {{0, "Jim Bob", kLightCyan}}},
+      {5, 3, '2', "LORD Name    ", 22, {{0, "Pink", kLightMagenta}, {4, "Panther", kWhite}}},
+      {5, 45, '3', "Player #", 59, {{0, "0", kLightRed}}},
+      {6, 3, '4', "Visits Today ", 22, {{0, "None", kLightMagenta}}},
+      {6, 38, '5', "Max HitPoints ", 58, {{0, "16,000", kYellow}}},
+      {7, 3, '6', "Strength Pts ", 22, {{0, "-5", kYellow}}},
+      {7, 38, '7', "Defense Points", 58, {{0, "None", kLightMagenta}}},
+      {8, 3, '8', "Charm Points ", 22, {{0, "999", kYellow}}},
+      {8, 38, '9', "Forest Fights ", 58, {{0, "1,000", kYellow}}},
+      {9, 3, '0', "Gems Found   ", 22, {{0, "None", kLightMagenta}}},
+      {9, 34, 'A', "Gold Coins ", 51, {{0, "2,000,000,000", kYellow}}},
+      {10, 3, 'B', "Wisdom Points", 22, {{0, "-1,234", kYellow}}},
+      {10, 38, 'C', "Kids Adopted  ", 58, {{0, "1200", kYellow}}},
+      {11, 3, 'D', "Skill Points ", 22, {{0, "200", kYellow}}},
+      {11, 38, 'E', "Drunk Meter # ", 58, {{0, "-110", kYellow}}},
+      {12, 3, 'F', "In the Dungeon?", 24, {{0, "Yes! ", kLightRed}}},
+      {12, 38, 'G', "Had Cocktail? ", 58, {{0, "Nope!", kLightGreen}}},
+      {13, 3, 'H', "Had Dance yet? ", 24, {{0, "Yes! ", kLightRed}}},
+      {13, 38, 'I', "Drunk Punch?  ", 58, {{0, "Nope!", kLightGreen}}},
+      {14, 3, 'J', "Had Fairy Food?", 24, {{0, "Yes! ", kLightRed}}},
+      {14, 38, 'K', "Asleep in IGM?", 58, {{0, "Nope!", kLightGreen}}},
+      {15, 3, 'L', "Switched Music?", 24, {{0, "Nope!", kLightGreen}}},
+      {15, 38, 'M', "Under Attack? ", 58, {{0, "Yes! ", kLightRed}}},
+      {16, 3, 'N', "Used Kitchen?  ", 24, {{0, "Nope!", kLightGreen}}},
+      {16, 38, 'O', "Had Breakfast?", 58, {{0, "N/A yet", kYellow}}, kLightMagenta},
+      {17, 3, 'P', "Kids Stolen    ", 24, {{0, "N/A yet", kYellow}}, kLightMagenta},
+      {17, 38, 'R', "Game Level #  ", 58, {{0, "N/A yet", kYellow}}, kLightMagenta},
+  };
+}
+
+// The segments of the header, menu and input line, by row.
+std::vector<std::pair<uint8_t, std::vector<Seg>>> ExpectedFixedRows(bool debug) {
+  std::vector<Seg> input = {{3, "    Input key to change, or ", kYellow},
+                            {31, "Q ", kWhite},
+                            {33, "to Quit and Save.", kYellow}};
+  if (debug) {
+    input.push_back({50, "  ", kYellow});
+    input.push_back({52, "[Debug Mode] ", kLightRed});
+  }
+  auto menu = [](uint8_t col, char key, const std::string& text) {
+    return std::vector<Seg>{{col, "(", kGreen},
+                            {static_cast<uint8_t>(col + 1), std::string(1, key), kLightGreen},
+                            {static_cast<uint8_t>(col + 2), ") ", kGreen},
+                            {static_cast<uint8_t>(col + 4), text, kWhite}};
+  };
+  auto join = [](std::vector<Seg> a, const std::vector<Seg>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  return {
+      {1,
+       {{14, "** ", kWhite},
+        {17, "Hollowmere's ", kYellow},
+        {30, "Player Database Editor ", kLightGreen},
+        {53, "v0.85 beta ", kLightCyan},
+        {64, "**", kWhite}}},
+      {2,
+       {{23, "HALVORNE.DAT ", kLightRed},
+        {36, "Record Number: ", kWhite},
+        {51, "1 ", kYellow},
+        {53, "of ", kWhite},
+        {56, "12", kLightRed}}},
+      {19, join(menu(3, 'S', "Search by Name"), menu(40, 'X', "Delete Player Record"))},
+      {20, join(menu(3, ']', "Advance One Record"), menu(40, '[', "Back Up One Record"))},
+      {21, menu(3, '*', "Reset Player Stats")},
+      {23, input},
+  };
+}
+
+void ExpectWholeScreen(bool debug) {
+  std::vector<std::string> rows(26, std::string(80, ' '));
+  auto put = [&](uint8_t row, const Seg& s) {
+    rows[row].replace(s.col - 1, s.text.size(), s.text);
+  };
+  for (const LabelItem& it : ExpectedItems()) {
+    SCOPED_TRACE(std::string("key ") + it.key);
+    uint8_t c = it.col;
+    uint8_t colon = static_cast<uint8_t>(c + 4 + it.label.size());
+    ASSERT_EQ(colon + 2, it.value_col);
+    std::vector<Seg> segs = {{c, "(", kLightMagenta},
+                             {static_cast<uint8_t>(c + 1), std::string(1, it.key), kWhite},
+                             {static_cast<uint8_t>(c + 2), ") ", kLightMagenta},
+                             {static_cast<uint8_t>(c + 4), it.label, it.label_attr},
+                             {colon, ": ", kWhite}};
+    for (Seg v : it.value) {
+      v.col = static_cast<uint8_t>(v.col + it.value_col);
+      segs.push_back(v);
+    }
+    ExpectSegs(it.row, segs);
+    for (const Seg& s : segs) put(it.row, s);
+  }
+  for (const auto& [row, segs] : ExpectedFixedRows(debug)) {
+    ExpectSegs(row, segs);
+    for (const Seg& s : segs) put(row, s);
+  }
+  // Nothing else anywhere: every other cell is blank.
+  for (uint8_t r = 1; r <= 25; ++r) EXPECT_EQ(headless::Row(r), rows[r]) << "row " << int(r);
+}
+
+TEST_F(RecordScreenTest, DrawsEveryItemAtItsColumnInItsColours) {
+  editor::DrawRecordScreen();
+  ExpectWholeScreen(false);
+  EXPECT_EQ(console::WhereY(), 23);
+  EXPECT_EQ(console::WhereX(), 50);
+  EXPECT_FALSE(host::CursorVisible());
+}
+
+TEST_F(RecordScreenTest, DebugModeAddsTheMarkerAfterTheInputLine) {
+  state.DebugMode = true;
+  editor::DrawRecordScreen();
+  ExpectWholeScreen(true);
+  EXPECT_EQ(console::WhereX(), 65);
+}
+
+TEST_F(RecordScreenTest, FormatFieldValue) {
+  state.CurrentRecord = MakeRecord("Zero", "Zed");
+  const std::pair<char, const char*> zero[] = {
+      {'1', "`!Zero"},    {'2', "`$Zed"},     {'3', "`@0"},    {'4', "`#None"},  {'9', "`#None"},
+      {'0', "`#None"},    {'a', "`#None"},    {'E', "`#None"}, {'F', "`0Nope!"}, {'n', "`0Nope!"},
+      {'O', "`$N/A yet"}, {'r', "`$N/A yet"}, {'Z', ""},       {'*', ""},
+  };
+  for (auto [key, text] : zero) {
+    host::SetCursorShape(6, 7);
+    EXPECT_EQ(editor::FormatFieldValue(key).str(), text) << key;
+    EXPECT_FALSE(host::CursorVisible()) << key;
+  }
+  editor::PlayerRecord& r = state.CurrentRecord;
+  r.SetNumber(Field::VisitsToday, 200);
+  r.SetNumber(Field::LordPlayerNumber, 255);
+  r.SetNumber(Field::Gems, -1000);
+  r.SetNumber(Field::GoldCoins, -2000000000);
+  r.SetNumber(Field::DrunkMeter, 127);
+  r.SetNumber(Field::KidsAdopted, -12000);
+  const std::pair<char, const char*> other[] = {
+      {'4', "`$200"}, {'3', "`@255"},    {'0', "`$-1,000"}, {'A', "`$-2,000,000,000"},
+      {'E', "`$127"}, {'C', "`$-12000"},
+  };
+  for (auto [key, text] : other) EXPECT_EQ(editor::FormatFieldValue(key).str(), text) << key;
+}
+
+TEST_F(RecordScreenTest, RecordLineAsksForTheCountAfresh) {
+  state.RecordIndex = 4;
+  EXPECT_EQ(editor::RecordLine().str(), "`$5 `%of `@12");
+  WriteDatabase("halvorne.dat", NumberedRecords(3));
+  EXPECT_EQ(editor::RecordLine().str(), "`$5 `%of `@3");
+  std::filesystem::remove("halvorne.dat");
+  state.RecordIndex = 255;
+  EXPECT_EQ(editor::RecordLine().str(), "`$256 `%of `@1");
+}
+
+TEST_F(RecordScreenTest, RepaintBlanksExactlyTheValuePlace) {
+  state.CurrentRecord.SetText(Field::RealName, std::string(50, 'N'));
+  state.CurrentRecord.SetNumber(Field::GoldCoins, 1000000000);
+  editor::DrawRecordScreen();
+  EXPECT_EQ(headless::Text(22, 4, 50), std::string(50, 'N'));
+  console::GotoXY(72, 4);
+  console::Write('#');
+
+  state.CurrentRecord.SetText(Field::RealName, "Al");
+  editor::RepaintFieldValue('1');
+  ExpectSegs(4, {{20, ": ", kWhite}, {22, "Al", kLightCyan}});
+  EXPECT_EQ(headless::Text(22, 4, 51), "Al" + std::string(48, ' ') + "#");
+
+  // A 13-character gold value replaced by a shorter one leaves its 13th character behind.
+  state.CurrentRecord.SetNumber(Field::GoldCoins, 5);
+  editor::RepaintFieldValue('a');
+  EXPECT_EQ(headless::Text(51, 9, 13), "5" + std::string(11, ' ') + "0");
+  EXPECT_EQ(headless::Attr(51, 9), kYellow);
+
+  state.CurrentRecord.SetNumber(Field::HadCocktail, 1);
+  editor::RepaintFieldValue('G');
+  ExpectSegs(12, {{58, "Yes! ", kLightRed}});
+  EXPECT_FALSE(host::CursorVisible());
+
+  // Keys without a value place change nothing.
+  std::string before = headless::Dump();
+  editor::RepaintFieldValue('O');
+  editor::RepaintFieldValue('Q');
+  EXPECT_EQ(headless::Dump(), before);
+}
+
+TEST_F(RecordScreenTest, CommandsInANameAreObeyed) {
+  // A tilde and W in a name clears the screen while it is drawn; the rest follows.
+  state.CurrentRecord.SetText(Field::RealName, "~WBoom");
+  editor::DrawRecordScreen();
+  EXPECT_EQ(headless::Text(1, 1, 5), "Boom ");
+  EXPECT_EQ(headless::Row(2), std::string(80, ' '));
+  EXPECT_EQ(headless::Text(3, 5, 4), "(2) ");
+  EXPECT_EQ(headless::Text(3, 23, 8), "    Inpu");
+}
+
+TEST_F(RecordScreenTest, DamagedLengthByteShowsTheNameCutAtItsCapacity) {
+  editor::PlayerRecord& r = state.CurrentRecord;
+  for (int i = 1; i <= 50; ++i) r.bytes[i] = 'r';
+  r.bytes[0] = 90;  // would reach into the LORD name
+  r.SetText(Field::LordName, "Lord");
+  editor::DrawRecordScreen();
+  EXPECT_EQ(headless::Text(22, 4, 51), std::string(50, 'r') + " ");
+  EXPECT_EQ(headless::Text(22, 5, 5), "Lord ");
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Shared pieces of the editor tests: records, database files, screen checks, a waiting backend.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/record.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "tests/textlib/temp_dir.h"
+
+namespace testing_support {
+
+// A record with the two names set and every other byte as given.
+inline editor::PlayerRecord MakeRecord(const std::string& real, const std::string& lord,
+                                       uint8_t fill = 0) {
+  editor::PlayerRecord r;
+  r.bytes.fill(fill);
+  r.SetText(editor::Field::RealName, real);
+  r.SetText(editor::Field::LordName, lord);
+  return r;
+}
+
+inline std::string Bytes(const editor::PlayerRecord& r) {
+  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+}
+
+// Writes the records one after another, then the extra bytes (a partial record).
+inline void WriteDatabase(const std::filesystem::path& p,
+                          const std::vector<editor::PlayerRecord>& records,
+                          const std::string& extra = "") {
+  std::string all;
+  for (const auto& r : records) all += Bytes(r);
+  WriteFile(p, all + extra);
+}
+
+// Records named "Player 1" to "Player n".
+inline std::vector<editor::PlayerRecord> NumberedRecords(int n) {
+  std::vector<editor::PlayerRecord> v;
+  for (int i = 1; i <= n; ++i) v.push_back(MakeRecord("Player " + std::to_string(i), "P"));
+  return v;
+}
+
+struct Seg {
+  uint8_t col;
+  std::string text;
+  uint8_t attr;
+};
+
+// Each segment's text and the attribute of each of its cells on the row.
+inline void ExpectSegs(uint8_t row, const std::vector<Seg>& segs, const std::string& what = "") {
+  for (const Seg& s : segs) {
+    EXPECT_EQ(headless::Text(s.col, row, static_cast<uint8_t>(s.text.size())), s.text)
+        << what << " row " << int(row) << " column " << int(s.col);
+    for (size_t i = 0; i < s.text.size(); ++i)
+      EXPECT_EQ(int(headless::Attr(static_cast<uint8_t>(s.col + i), row)), int(s.attr))
+          << what << " attribute at row " << int(row) << " column " << s.col + i << " ('" << s.text
+          << "')";
+  }
+}
+
+// A back end that records the screen at every delay: what a notice shows during its wait.
+// Keys come from a list; running out of them throws headless::ScriptExhausted.
+struct WaitRecorder {
+  struct Wait {
+    uint32_t ms;
+    std::vector<std::string> rows;  // rows 1 to 25 (index 0 is row 1)
+    std::vector<uint8_t> attrs;     // all cells, row-major
+  };
+  static WaitRecorder& Get() {
+    static WaitRecorder r;
+    return r;
+  }
+  std::deque<host::KeyStroke> keys;
+  std::vector<Wait> waits;
+  std::vector<std::string> events;  // "wait <ms>" and "keep <0|1>" in order
+  uint64_t now = 0;
+
+  static void Install() {
+    WaitRecorder& r = Get();
+    r = WaitRecorder();
+    host::Backend b;
+    b.present = [] {};
+    b.pump = [](int) {
+      WaitRecorder& w = Get();
+      if (w.keys.empty()) throw headless::ScriptExhausted{};
+      host::PushKeyStroke(w.keys.front());
+      w.keys.pop_front();
+    };
+    b.now_ms = [] { return Get().now; };
+    b.sleep = [](uint32_t ms) {
+      WaitRecorder& w = Get();
+      Wait wait{ms, {}, {}};
+      const host::Cell* v = host::VideoCells();
+      for (int row = 0; row < host::kScreenRows; ++row) {
+        std::string text;
+        for (int col = 0; col < host::kScreenCols; ++col) {
+          text += static_cast<char>(v[row * host::kScreenCols + col].ch);
+          wait.attrs.push_back(v[row * host::kScreenCols + col].attr);
+        }
+        wait.rows.push_back(text);
+      }
+      w.waits.push_back(wait);
+      w.events.push_back("wait " + std::to_string(ms));
+      w.now += ms;
+    };
+    b.tone = [](uint16_t) {};
+    b.shutdown = [] {};
+    b.keep_screen_on_exit = [](bool keep) { Get().events.push_back(keep ? "keep 1" : "keep 0"); };
+    host::InstallBackend(std::move(b));
+  }
+  static void PushText(const std::string& text) {
+    for (char c : text) Get().keys.push_back({static_cast<uint8_t>(c), 0, 0});
+  }
+};
+
+}  // namespace testing_support
