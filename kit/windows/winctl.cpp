@@ -1,0 +1,456 @@
+// Window controls: close requests, keyboard and mouse moves, zoom, resize and box tracking.
+#include "kit/windows/winctl.h"
+
+#include <algorithm>
+#include <array>
+
+#include "kit/base/misc.h"
+#include "kit/screen/attr.h"
+#include "kit/screen/scheme.h"
+
+namespace windows {
+
+namespace {
+
+// The full block outline of a resize, white on black.
+constexpr uint8_t kOutlineChar = 219;
+constexpr uint8_t kOutlineAttr = attr::MakeAttr(attr::White, attr::Black);
+// A pressed mark whose pressed and normal colours would be the same shows white on magenta.
+constexpr uint8_t kPressedMarkAttr = 95;
+
+bool StyleIn(uint8_t style, std::initializer_list<uint8_t> styles) {
+  return std::find(styles.begin(), styles.end(), style) != styles.end();
+}
+
+bool BoxStyle(uint8_t style) {
+  return StyleIn(style, {1, 2, 4, 7, 8});
+}
+bool BarStyle(uint8_t style) {
+  return style == 3 || style == 6;
+}
+
+// The window moves by (dx, dy) only when it still touches its limits afterwards.
+bool TryMove(Window& w, int dx, int dy) {
+  const int left = w.Left() + dx, top = w.Top() + dy;
+  const Limits& l = w.Limit;
+  if (left + w.Width() - 1 < l.Left || left > l.Right) return false;
+  if (top + w.Height() - 1 < l.Top || top > l.Bottom) return false;
+  if (left < INT8_MIN || left > INT8_MAX || top < INT8_MIN || top > INT8_MAX) return false;
+  w.Target.Left = static_cast<int8_t>(left);
+  w.Target.Top = static_cast<int8_t>(top);
+  return true;
+}
+
+// The keyboard-move hint box, centred on the screen; 0 when it cannot be created.
+uint8_t OpenHint() {
+  const ShortString text = state.MoveHintText.substr(0, 40);
+  const ShortString keys = state.MoveHintKeys.substr(0, 30);
+  const int w = text.length() + 2;
+  const int left = (state.ScreenCols - w) / 2, top = (state.ScreenRows - 3) / 2;
+  const uint8_t id =
+      CreateWindow(static_cast<int16_t>(left), static_cast<int16_t>(top),
+                   static_cast<int16_t>(left + w + 1), static_cast<int16_t>(top + 3), 4);
+  if (id == 0) return 0;
+  const auto& cs = scheme::state.ColourScheme;
+  SetWindowColour(id, 4, cs[12]);
+  SetWindowColour(id, 8, cs[12]);
+  SetWindowColour(id, 9, cs[12]);
+  DrawWindow(id);
+  SelectWindow(id);
+  screen::FastCentre(1, attr::KeepAttr, text);
+  const int col = std::max(1, (w - screen::HotkeyLength(keys)) / 2 + 1);
+  screen::FastHotkey(static_cast<uint8_t>(col), 2, cs[13], cs[12], keys);
+  RecomposeScreen();
+  screen::FastGotoXY(static_cast<uint8_t>(w / 2), 2);
+  return id;
+}
+
+// What a tracked box is: the close or zoom box of the framed styles, or the close or zoom mark
+// on the title bar of styles 3 and 6.
+enum class Box { Close, Zoom, CloseMark, ZoomMark };
+
+host::Cell* TopRowCell(Window& w, int col) {
+  if (col < 1 || col > w.Width()) return nullptr;
+  return &w.Cells()[col - 1];
+}
+
+// Follows the left button over a box of three columns starting at window column first, showing
+// it pressed while the pointer is on it. Returns whether the button was released on the box.
+bool TrackBox(Window& w, int first, Box box) {
+  std::array<host::Cell, 3> saved{};
+  for (int i = 0; i < 3; ++i)
+    if (host::Cell* c = TopRowCell(w, first + i)) saved[i] = *c;
+  const bool pointerShown = input::MouseShown();
+  const bool mark = box == Box::CloseMark || box == Box::ZoomMark;
+
+  auto paint = [&](bool pressed) {
+    if (!pressed) {
+      for (int i = 0; i < 3; ++i)
+        if (host::Cell* c = TopRowCell(w, first + i)) *c = saved[i];
+      if (mark && pointerShown) input::ShowMouse(true);
+    } else if (!mark) {
+      if (host::Cell* c = TopRowCell(w, first + 1)) c->ch = state.PressedChar;
+    } else {
+      const char* text = box == Box::CloseMark ? " - " : " \x12 ";
+      uint8_t a = w.Colour(9);
+      if (w.Colour(9) == w.Colour(11)) a = kPressedMarkAttr;
+      for (int i = 0; i < 3; ++i)
+        if (host::Cell* c = TopRowCell(w, first + i))
+          *c = host::Cell{static_cast<uint8_t>(text[i]), a};
+      if (pointerShown) input::ShowMouse(false);
+    }
+    RefreshScreen();
+  };
+
+  bool pressed = false, on = false, left = false, middle, right;
+  do {
+    uint8_t x, y;
+    input::GetMouseStatus(left, middle, right, x, y);
+    on = y == w.Top() && x >= w.Left() + first - 1 && x <= w.Left() + first + 1;
+    if (left && on != pressed) {
+      pressed = on;
+      paint(pressed);
+    }
+  } while (left);
+  if (pressed) paint(false);
+  return on;
+}
+
+// Restores the cells of an outline from the composition buffer.
+void RestoreOutline(int x1, int y1, int x2, int y2) {
+  host::Cell* video = host::VideoCells();
+  auto restore = [&](int x, int y) {
+    if (x < 1 || x > kComposeCols || y < 1 || y > kComposeRows) return;
+    const int i = (y - 1) * kComposeCols + (x - 1);
+    video[i] = state.Composition[i];
+  };
+  for (int x = x1; x <= x2; ++x) {
+    restore(x, y1);
+    restore(x, y2);
+  }
+  for (int y = y1; y <= y2; ++y) {
+    restore(x1, y);
+    restore(x2, y);
+  }
+}
+
+// Draws the resize outline straight onto the screen, as DrawBox with the full block draws it,
+// clipped to the screen (a window moved partly off the screen has an outline there too).
+void PaintOutline(int x1, int y1, int x2, int y2) {
+  host::Cell* video = host::VideoCells();
+  auto paint = [&](int x, int y) {
+    if (x < 1 || x > kComposeCols || y < 1 || y > kComposeRows) return;
+    video[(y - 1) * kComposeCols + (x - 1)] = host::Cell{kOutlineChar, kOutlineAttr};
+  };
+  for (int x = x1; x <= x2; ++x) {
+    paint(x, y1);
+    paint(x, y2);
+  }
+  for (int y = y1; y <= y2; ++y) {
+    paint(x1, y);
+    paint(x2, y);
+  }
+}
+
+// Hides the mouse pointer for the guard's lifetime when it is shown.
+class PointerOff {
+ public:
+  PointerOff() : hidden_(input::MouseShown()) {
+    if (hidden_) input::ShowMouse(false);
+  }
+  ~PointerOff() {
+    if (hidden_) input::ShowMouse(true);
+  }
+  PointerOff(const PointerOff&) = delete;
+  PointerOff& operator=(const PointerOff&) = delete;
+
+ private:
+  bool hidden_;
+};
+
+bool FillsLimits(const Window& w, int left, int top, int width, int height) {
+  const Limits& l = w.Limit;
+  return left == l.Left && top == l.Top && left + width - 1 == l.Right &&
+         top + height - 1 == l.Bottom;
+}
+
+// Bounds of a window before a zoom, kept for the way back.
+struct Bounds {
+  int16_t left, top, width, height;
+};
+
+Bounds BoundsOf(const Window& w) {
+  return {w.Left(), w.Top(), w.Width(), w.Height()};
+}
+
+void KeepRestoreBounds(Window& w, const Bounds& b) {
+  w.RestoreLeft = b.left;
+  w.RestoreTop = b.top;
+  w.RestoreRight = static_cast<int16_t>(b.left + b.width - 1);
+  w.RestoreBottom = static_cast<int16_t>(b.top + b.height - 1);
+  w.HasRestore = true;
+}
+
+}  // namespace
+
+bool IsWindowControl(KeyCode Code, uint8_t X, uint8_t Y) {
+  const Window* w = state.CurrentWindow;
+  if (!w) return false;
+  if (Code == state.MoveKey && IsMovable(*w)) return true;
+  if ((Code == state.ZoomKey || Code == state.ResizeKey) && IsResizable(*w)) return true;
+  if (Code == state.CloseKey && IsClosable(*w)) return true;
+  if (Code == input::kLeftClick || Code == input::kLeftDoubleClick)
+    return misc::OnRectBorder(X, Y, w->Left(), w->Top(), w->Width(), w->Height());
+  return false;
+}
+
+void HandleWindowControl(KeyCode& Code, uint8_t& X, uint8_t& Y) {
+  Window* w = state.CurrentWindow;
+  if (!w) return;
+  const int W = w->Width(), H = w->Height(), L = w->Left(), T = w->Top();
+  const uint8_t style = w->Style;
+
+  if (Code == state.ResizeKey && IsResizable(*w)) {
+    ResizeWindow(false, X, Y);
+    Code = input::kWindowResized;
+    return;
+  }
+  if (Code == state.ZoomKey && IsResizable(*w)) {
+    ToggleZoom();
+    Code = input::kWindowResized;
+    return;
+  }
+  if (Code == state.CloseKey && IsClosable(*w)) {
+    Code = input::kWindowClosed;
+    return;
+  }
+  if (Code == state.MoveKey && IsMovable(*w)) {
+    if (MoveWindow(false, X, Y)) Code = input::kWindowMoved;
+    return;
+  }
+  const bool onTopRow = Y == T && X >= L && X < L + W;
+  if (Code == input::kLeftClick) {
+    if (IsResizable(*w) && X == L + W - 1 && Y == T + H - 1) {
+      ResizeWindow(true, X, Y);
+      Code = input::kWindowResized;
+      return;
+    }
+    if (!onTopRow) return;
+    // The boxes react whether or not they are drawn.
+    if (IsClosable(*w) && BoxStyle(style) && X >= L + 2 && X <= L + 4) {
+      if (TrackBox(*w, 3, Box::Close)) Code = input::kWindowClosed;
+      return;
+    }
+    if (IsClosable(*w) && BarStyle(style) && X >= L && X <= L + 2) {
+      if (TrackBox(*w, 1, Box::CloseMark)) Code = input::kWindowClosed;
+      return;
+    }
+    if (IsResizable(*w) && BoxStyle(style) && X >= L + W - 5 && X <= L + W - 3) {
+      if (TrackBox(*w, W - 4, Box::Zoom)) {
+        ToggleZoom();
+        Code = input::kWindowResized;
+      }
+      return;
+    }
+    if (IsResizable(*w) && BarStyle(style) && X >= L + W - 3 && X <= L + W - 1) {
+      if (TrackBox(*w, W - 2, Box::ZoomMark)) {
+        ToggleZoom();
+        Code = input::kWindowResized;
+      }
+      return;
+    }
+    if (IsMovable(*w) && MoveWindow(true, X, Y)) Code = input::kWindowMoved;
+    return;
+  }
+  if (Code == input::kLeftDoubleClick && onTopRow && IsResizable(*w)) {
+    ToggleZoom();
+    Code = input::kWindowResized;
+  }
+}
+
+bool MoveWindow(bool ByMouse, uint8_t X, uint8_t Y) {
+  Window* w = TopWindow();
+  if (!w) return false;
+  const int startLeft = w->Left(), startTop = w->Top();
+  uint8_t hint = 0;
+  if (ByMouse)
+    input::SetMouseWindow(1, 1, state.ScreenCols, state.ScreenRows);
+  else
+    hint = OpenHint();
+
+  int lastX = X, lastY = Y;
+  bool done = false;
+  do {
+    int dx = 0, dy = 0;
+    if (ByMouse) {
+      input::ShowMouse(true);
+      bool left, middle, right;
+      uint8_t x, y;
+      input::GetMouseStatus(left, middle, right, x, y);
+      dx = x - lastX;
+      dy = y - lastY;
+      lastX = x;
+      lastY = y;
+      done = !left;
+    } else {
+      switch (input::GetKey()) {
+        case input::kUp:
+          dy = -1;
+          break;
+        case input::kDown:
+          dy = 1;
+          break;
+        case input::kLeft:
+          dx = -1;
+          break;
+        case input::kRight:
+          dx = 1;
+          break;
+        case input::kEnter:
+        case input::kEsc:
+          done = true;
+          break;
+        default:
+          break;
+      }
+    }
+    if ((dx != 0 || dy != 0) && TryMove(*w, dx, dy)) {
+      RecomposeScreen();
+      // The window's cursor moved with it on the screen.
+      if (ByMouse) PlaceCursor(*w);
+    }
+  } while (!done);
+
+  if (hint != 0)
+    CloseWindow(hint);
+  else if (ByMouse)
+    input::SetMouseWindow(1, 1, state.ScreenCols, state.ScreenRows);
+  return w->Left() != startLeft || w->Top() != startTop;
+}
+
+void ToggleZoom() {
+  Window* w = state.CurrentWindow;
+  if (!w) return;
+  const Limits& l = w->Limit;
+  const int32_t limitCells = (int32_t{l.Right} - l.Left + 1) * (int32_t{l.Bottom} - l.Top + 1);
+  const bool zoomed = IsZoomed(*w);
+  if (!zoomed && misc::FreeMemory() < limitCells * 2 - int32_t{w->Width()} * w->Height() * 2)
+    return;
+
+  if (zoomed) {
+    if (w->HasRestore) {
+      if (!Reshape(*w, w->RestoreLeft, w->RestoreTop,
+                   static_cast<int16_t>(w->RestoreRight - w->RestoreLeft + 1),
+                   static_cast<int16_t>(w->RestoreBottom - w->RestoreTop + 1)))
+        return;
+    } else if (!Reshape(*w, w->Left(), w->Top(), w->Width(), w->Height())) {
+      return;
+    }
+  } else {
+    const Bounds old = BoundsOf(*w);
+    if (!Reshape(*w, l.Left, l.Top, static_cast<int16_t>(l.Right - l.Left + 1),
+                 static_cast<int16_t>(l.Bottom - l.Top + 1)))
+      return;
+    KeepRestoreBounds(*w, old);
+  }
+  misc::SetBitTo(w->Flags, kZoomedBit, !zoomed);
+  SelectWindow(w->Id);
+  DrawWindow(w->Id);
+}
+
+void ResizeWindow(bool ByMouse, uint8_t X, uint8_t Y) {
+  (void)X;
+  (void)Y;
+  Window* w = state.CurrentWindow;
+  if (!w) return;
+  if (misc::FreeBlock() < int32_t{state.ScreenRows} * state.ScreenCols * 2) {
+    misc::ErrorBeep();
+    return;
+  }
+  const bool pointerShown = input::MouseShown();
+  SelectWindow(w->Id);
+  const bool wasAbsolute = screen::SwapAbsolute(true);
+  ComposeAll();
+
+  const int x1 = w->Left(), y1 = w->Top();
+  int x2 = x1 + w->Width() - 1, y2 = y1 + w->Height() - 1;
+  screen::SelectPage(0);
+  {
+    PointerOff pointer;
+    PaintOutline(x1, y1, x2, y2);
+  }
+  uint8_t cx, cy, cursorStart, cursorEnd;
+  screen::GetCursor(cx, cy, cursorStart, cursorEnd);
+  screen::HideCursor();
+
+  bool done = false;
+  do {
+    int wantX = x2, wantY = y2;
+    if (ByMouse) {
+      input::ShowMouse(true);
+      bool left, middle, right;
+      uint8_t x, y;
+      input::GetMouseStatus(left, middle, right, x, y);
+      wantX = x;
+      wantY = y;
+      done = !left;
+    } else {
+      switch (input::GetKey()) {
+        case input::kUp:
+          --wantY;
+          break;
+        case input::kDown:
+          ++wantY;
+          break;
+        case input::kLeft:
+          --wantX;
+          break;
+        case input::kRight:
+          ++wantX;
+          break;
+        case input::kEnter:
+        case input::kEsc:
+          done = true;
+          break;
+        default:
+          break;
+      }
+    }
+    if (wantX == x2 && wantY == y2) continue;
+    // At least the minimum size, at most the limits, and never less than one cell or more
+    // than a byte can count.
+    int nx2 = std::min(std::max(wantX, x1 + w->MinWidth - 1), int{w->Limit.Right});
+    int ny2 = std::min(std::max(wantY, y1 + w->MinHeight - 1), int{w->Limit.Bottom});
+    nx2 = std::clamp(nx2, x1, x1 + 254);
+    ny2 = std::clamp(ny2, y1, y1 + 254);
+    if (nx2 == x2 && ny2 == y2) continue;
+    PointerOff pointer;
+    RestoreOutline(x1, y1, x2, y2);
+    PaintOutline(x1, y1, nx2, ny2);
+    x2 = nx2;
+    y2 = ny2;
+  } while (!done);
+
+  const int width = x2 - x1 + 1, height = y2 - y1 + 1;
+  if (width != w->Width() || height != w->Height()) {
+    const bool fills = FillsLimits(*w, x1, y1, width, height);
+    const bool wasZoomed = IsZoomed(*w);
+    const Bounds old = BoundsOf(*w);
+    if (Reshape(*w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(width),
+                static_cast<int16_t>(height))) {
+      if (fills && !wasZoomed) KeepRestoreBounds(*w, old);
+      misc::SetBitTo(w->Flags, kZoomedBit, fills);
+    }
+  } else {
+    // Same size: a fresh buffer all the same, as the caller redraws the contents.
+    Reshape(*w, w->Left(), w->Top(), w->Width(), w->Height());
+  }
+  SelectWindow(w->Id);
+  DrawWindow(w->Id);
+  screen::SetAbsolute(wasAbsolute);
+  screen::FastGotoXY(1, 1);
+  screen::SetCursorShape(cursorStart, cursorEnd);
+  input::ShowMouse(pointerShown);
+}
+
+}  // namespace windows
