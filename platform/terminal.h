@@ -1,10 +1,35 @@
 // The terminal back end: presents the host's video memory on an xterm-style terminal.
+//
+// Settings, read from the environment when Start() runs (a flag counts as set when its value is
+// neither empty nor "0"):
+//   TOLVANIK_MONO=1      no colours (also TERM=dumb, TERM=*-m, TERM=*-mono, or NO_COLOR set):
+//                        the host reports a monochrome display; attributes show as intensity,
+//                        underline and reverse video.
+//   COLORTERM=truecolor  (or 24bit) colours as the VGA palette's exact values; else the 16 ANSI
+//                        colours.
+//   TOLVANIK_BLINK=bright  the blink bit shows as a bright background instead of blinking.
+//   TOLVANIK_CP437=1     raw code page 437 bytes out and in (terminals that speak it natively);
+//                        the control range is never sent raw: 0 shows as a space, the arrows
+//                        and triangles as > < ^ v, the other symbols of 1-31 and 127 as '?'.
+//   TOLVANIK_NOMOUSE=1   no mouse reporting (the host reports no mouse).
+//   TOLVANIK_SILENT=1    tones ring no bell.
+//   TOLVANIK_ESC_MS=n    how long a lone ESC waits for the rest of a sequence (default 50 ms;
+//                        5-2000); a begun ESC [ or ESC O waits at least 200 ms.
+//
+// Exit codes of the ends the back end itself makes (after restoring the terminal):
+//   SIGTERM 143, SIGHUP 129, SIGINT 130, SIGQUIT 131 (128 + the signal), taken at the next
+//   wait for input, never in the middle of other work; the terminal lost (end of input, EIO)
+//   129, like a hang-up. Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) restore the
+//   terminal at once and end the process by the signal itself.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace terminal {
+
+inline constexpr int kExitSignalBase = 128;    // exit code = this + the signal number
+inline constexpr int kExitTerminalLost = 129;  // input ended or the terminal went away
 
 struct Options {
   int in_fd = -1;   // -1: the controlling terminal (/dev/tty)
@@ -14,6 +39,10 @@ struct Options {
 
 // Takes over the terminal (raw mode, alternate screen, mouse reporting as the settings say) and
 // installs itself as the host's back end. Returns false (terminal untouched) when there is none.
+// Descriptors that are not a terminal are driven without terminal modes (for tests).
 bool Start(const Options& options = Options());
+
+// True while the back end holds the terminal (between Start and the host's Shutdown).
+bool Active();
 
 }  // namespace terminal

@@ -1,0 +1,61 @@
+// The input decoder: terminal bytes and the time they came in, out PC keystrokes and mouse reports.
+//
+// Pure and table-driven: no descriptors, the clock is passed in. Sequences split across reads
+// decode the same as whole ones; only time decides whether an ESC stands alone (Expire). What
+// the terminal says about itself (cursor reports, device attributes, focus, paste markers)
+// never becomes a key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace term_input {
+
+struct Event {
+  enum Kind : uint8_t { kKey, kMouse } kind = kKey;
+  host::KeyStroke key{};  // kKey
+  uint8_t buttons = 0;    // kMouse: MouseButtonBits held now
+  uint8_t col = 1, row = 1;
+  uint8_t shift = 0;  // kMouse: ShiftBits held with the report
+};
+
+struct Settings {
+  int esc_ms = 50;         // a lone ESC is the Esc key once this much time has passed
+  int sequence_ms = 200;   // an unfinished sequence (ESC [, ESC O, UTF-8) is settled after this
+  bool raw_cp437 = false;  // bytes 128-255 are code page 437 characters, not UTF-8
+};
+
+// The decoder's state: bytes of an unfinished sequence and the mouse buttons held.
+struct Decoder {
+  Settings settings;
+  std::string pending;
+  uint64_t pending_since = 0;  // arrival of pending's first byte
+  uint8_t buttons = 0;
+  bool after_cr = false;  // the last byte was a CR (a CR LF pair is one Enter)
+  uint64_t cr_at = 0;
+};
+
+// Resets the decoder to no pending bytes and no buttons held. This function can't fail.
+void Reset(Decoder& d, const Settings& settings);
+
+// Decodes bytes that arrived at now_ms, appending the finished events to out in order.
+// Bytes that end in the middle of a sequence stay pending until more come or Expire settles them.
+void Feed(Decoder& d, std::string_view bytes, uint64_t now_ms, std::vector<Event>& out);
+
+// The time at which Expire has something to settle, or -1 when nothing is pending.
+int64_t Deadline(const Decoder& d);
+
+// Call when no input has come up to now_ms: once the deadline has passed, a pending lone ESC
+// becomes the Esc key, ESC [ and ESC O become Alt+[ and Alt+O, and other unfinished sequences
+// are dropped. Before the deadline it does nothing.
+void Expire(Decoder& d, uint64_t now_ms, std::vector<Event>& out);
+
+// The PC keystroke for one plain byte as a terminal sends it (letters with their scan codes,
+// control characters as Ctrl+letter, 127 and 8 as Backspace), with Alt when alt is set.
+host::KeyStroke KeyForByte(uint8_t b, bool alt);
+
+}  // namespace term_input

@@ -1,0 +1,407 @@
+// The frame renderer, checked by what a terminal emulator (libvterm) shows after its bytes.
+#include "platform/term_output.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/term_cp437.h"
+
+namespace {
+
+using host::Cell;
+using term_output::Settings;
+
+constexpr int kCols = host::kScreenCols;
+constexpr int kRows = host::kScreenRows;
+
+// A terminal emulator to feed frames into.
+class Vt {
+ public:
+  explicit Vt(int rows = kRows, int cols = kCols) {
+    vt_ = vterm_new(rows, cols);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Vt() { vterm_free(vt_); }
+  Vt(const Vt&) = delete;
+  Vt& operator=(const Vt&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  VTermScreenCell At(int row, int col) const {
+    VTermScreenCell c;
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+    return c;
+  }
+
+  VTermPos Cursor() const {
+    VTermPos p;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+    return p;
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+int AnsiOf(int dos) {
+  return ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2) | (dos & 8);
+}
+
+constexpr uint8_t kVga[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// Empty when the colour is the DOS colour under the settings, else what differs.
+std::string ColourMismatch(const VTermColor& c, int dos, const Settings& s) {
+  if (s.truecolour) {
+    if (!VTERM_COLOR_IS_RGB(&c)) return "not an RGB colour";
+    if (c.rgb.red != kVga[dos][0] || c.rgb.green != kVga[dos][1] || c.rgb.blue != kVga[dos][2])
+      return "RGB " + std::to_string(c.rgb.red) + "," + std::to_string(c.rgb.green) + "," +
+             std::to_string(c.rgb.blue);
+    return "";
+  }
+  if (!VTERM_COLOR_IS_INDEXED(&c)) return "not an indexed colour";
+  if (c.indexed.idx != AnsiOf(dos)) return "index " + std::to_string(c.indexed.idx);
+  return "";
+}
+
+// Compares every cell the terminal shows with video memory; returns the first difference.
+std::string Mismatch(const Vt& vt, const Cell* cells, const Settings& s) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) {
+      const Cell& want = cells[row * kCols + col];
+      VTermScreenCell got = vt.At(row, col);
+      std::string where = "row " + std::to_string(row + 1) + " col " + std::to_string(col + 1) +
+                          " (ch " + std::to_string(want.ch) + " attr " + std::to_string(want.attr) +
+                          "): ";
+      char32_t glyph = term_cp437::ToUnicode(want.ch);
+      if (got.chars[0] != glyph) return where + "glyph U+" + std::to_string(got.chars[0]);
+      if (got.width != 1) return where + "width";
+      bool blink = want.attr & 0x80;
+      int fg = want.attr & 15, bg = (want.attr >> 4) & 7;
+      if (s.blink_as_bright && blink) bg |= 8, blink = false;
+      if (std::string m = ColourMismatch(got.fg, fg, s); !m.empty()) return where + "fg " + m;
+      if (std::string m = ColourMismatch(got.bg, bg, s); !m.empty()) return where + "bg " + m;
+      if (got.attrs.blink != blink) return where + "blink";
+      if (got.attrs.bold || got.attrs.reverse || got.attrs.underline) return where + "extra attrs";
+    }
+  }
+  return "";
+}
+
+struct Screen {
+  Cell cells[host::kScreenCells];
+  term_output::Cursor cursor;
+  term_output::Shown shown;
+  Screen() {
+    for (Cell& c : cells) c = {' ', 0x07};
+    term_output::Forget(shown);
+  }
+  std::string Frame(const Settings& s, int rows = kRows, int cols = kCols) {
+    return term_output::Frame(shown, cells, cursor, s, rows, cols);
+  }
+};
+
+// Every character, and attributes that run through all 256 values in a different order.
+void FillAll(Screen& sc) {
+  for (int i = 0; i < host::kScreenCells; ++i)
+    sc.cells[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>((i * 37 + i / 256) & 0xFF)};
+}
+
+struct ColourCase {
+  const char* name;
+  Settings settings;
+};
+
+class FullScreen : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(FullScreen, AllCharactersAndAttributesShowAsInVideoMemory) {
+  const Settings s = GetParam().settings;
+  Screen sc;
+  FillAll(sc);
+  Vt vt;
+  vt.Feed(sc.Frame(s));
+  EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+  // Nothing changed: nothing to send.
+  EXPECT_EQ(sc.Frame(s), "");
+}
+
+TEST_P(FullScreen, SmallUpdatesCostFewBytesAndKeepTheScreenRight) {
+  const Settings s = GetParam().settings;
+  Screen sc;
+  FillAll(sc);
+  Vt vt;
+  vt.Feed(sc.Frame(s));
+  sc.cells[5] = {'X', 0x1E};
+  sc.cells[7] = {'Y', 0x1E};                 // a short gap: overwritten or jumped over
+  sc.cells[12 * kCols + 40] = {0xB3, 0xCF};  // another row, blinking
+  std::string update = sc.Frame(s);
+  vt.Feed(update);
+  EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+  EXPECT_LT(update.size(), s.truecolour ? 140u : 70u) << update;
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, FullScreen,
+                         ::testing::Values(ColourCase{"Ansi16", Settings{}},
+                                           ColourCase{"TrueColour",
+                                                      [] {
+                                                        Settings s;
+                                                        s.truecolour = true;
+                                                        return s;
+                                                      }()},
+                                           ColourCase{"BlinkAsBright",
+                                                      [] {
+                                                        Settings s;
+                                                        s.blink_as_bright = true;
+                                                        return s;
+                                                      }()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Renderer, RandomChangesOverManyFramesKeepTheTerminalInStep) {
+  // Runs of changes, scattered cells and cursor moves: any wrong move or pen shows as a mismatch.
+  std::mt19937 rng(437);
+  Settings s;
+  Screen sc;
+  Vt vt;
+  vt.Feed(sc.Frame(s));
+  for (int frame = 0; frame < 300; ++frame) {
+    int changes = static_cast<int>(rng() % 6);
+    for (int k = 0; k < changes; ++k) {
+      int at = static_cast<int>(rng() % host::kScreenCells);
+      int len = static_cast<int>(rng() % 12) + 1;
+      auto attr = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : 0x1F);
+      for (int i = at; i < at + len && i < host::kScreenCells; ++i)
+        sc.cells[i] = {static_cast<uint8_t>(rng()), rng() % 3 ? attr : static_cast<uint8_t>(rng())};
+    }
+    sc.cursor.col = static_cast<uint8_t>(rng() % kCols + 1);
+    sc.cursor.row = static_cast<uint8_t>(rng() % kRows + 1);
+    sc.cursor.start = rng() % 5 == 0 ? 0x20 : 6;
+    vt.Feed(sc.Frame(s));
+    std::string m = Mismatch(vt, sc.cells, s);
+    ASSERT_EQ(m, "") << "frame " << frame;
+    if (!(sc.cursor.start & 0x20)) {
+      VTermPos p = vt.Cursor();
+      ASSERT_EQ(p.row, sc.cursor.row - 1) << "frame " << frame;
+      ASSERT_EQ(p.col, sc.cursor.col - 1) << "frame " << frame;
+    }
+  }
+}
+
+TEST(Renderer, DataBytesNeverActAsControlCodes) {
+  // A player name may hold any byte: ESC [ 2 J, CR, LF, BS, BEL and C1's CSI are only glyphs.
+  Settings s;
+  Screen sc;
+  Vt vt;
+  vt.Feed(sc.Frame(s));
+  const uint8_t nasty[] = {27, '[', '2', 'J', 13, 10, 8, 7, 0x9B, '2', 'J', 27, 'c', 0, 127, 9};
+  for (size_t i = 0; i < sizeof nasty; ++i) sc.cells[10 * kCols + 30 + i] = {nasty[i], 0x07};
+  for (size_t i = 0; i < sizeof nasty; ++i) sc.cells[24 * kCols + 64 + i] = {nasty[i], 0x4F};
+  std::string f = sc.Frame(s);
+  vt.Feed(f);
+  EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+  EXPECT_EQ(vt.At(10, 30).chars[0], 0x2190u);  // ESC shows as a left arrow
+  EXPECT_EQ(f.find('\a'), std::string::npos);
+}
+
+TEST(Renderer, RawCodePageModeSendsBytesButNoControlCodes) {
+  Settings s;
+  s.raw_cp437 = true;
+  Screen sc;
+  for (int i = 0; i < 256; ++i) sc.cells[i] = {static_cast<uint8_t>(i), 0x07};
+  sc.cursor.start = 0x20;
+  std::string f = sc.Frame(s);
+  // Take out our own sequences and cursor moves (CR LF between rows); what is left is the text.
+  std::string text;
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (f.compare(i, 2, "\r\n") == 0) {
+      ++i;
+      continue;
+    }
+    if (f[i] == 27) {
+      ++i;
+      if (i < f.size() && f[i] == '[') {
+        ++i;
+        while (i < f.size() && !(f[i] >= 0x40 && f[i] <= 0x7E)) ++i;
+      }
+      continue;
+    }
+    text += f[i];
+  }
+  ASSERT_GE(text.size(), 256u);
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<uint8_t>(text[i]);
+    EXPECT_FALSE(b < 32 || b == 127) << "control byte " << int(b) << " at " << i;
+  }
+  // 0-31: the arrows and triangles keep their direction, the rest are question marks.
+  const std::string q = "?";
+  std::string controls = " ";
+  for (int i = 1; i < 16; ++i) controls += q;
+  controls += "><";
+  for (int i = 18; i < 24; ++i) controls += q;
+  controls += "^v><" + q + q + "^v";
+  EXPECT_EQ(text.substr(0, 32), controls);
+  EXPECT_EQ(static_cast<uint8_t>(text[130]), 130);  // é as its own byte
+  EXPECT_EQ(text[127], '?');
+}
+
+TEST(Renderer, MonochromeUsesIntensityUnderlineAndReverseOnly) {
+  Settings s;
+  s.mono = true;
+  Screen sc;
+  sc.cells[0] = {'N', 0x07};
+  sc.cells[1] = {'B', 0x0F};
+  sc.cells[2] = {'U', 0x01};
+  sc.cells[3] = {'R', 0x70};
+  sc.cells[4] = {'K', 0x87};
+  std::string f = sc.Frame(s);
+  // Every SGR parameter sent: none may be a colour.
+  for (size_t at = f.find("\x1b["); at != std::string::npos; at = f.find("\x1b[", at + 1)) {
+    size_t end = f.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || f[end] != 'm') continue;
+    std::string params = f.substr(at + 2, end - at - 2);
+    for (size_t p = 0; p <= params.size();) {
+      size_t q = params.find(';', p);
+      if (q == std::string::npos) q = params.size();
+      int v = std::atoi(params.substr(p, q - p).c_str());
+      EXPECT_FALSE((v >= 30 && v <= 49) || (v >= 90 && v <= 107)) << v << " in " << params;
+      p = q + 1;
+    }
+  }
+  Vt vt;
+  vt.Feed(f);
+  EXPECT_FALSE(vt.At(0, 0).attrs.bold);
+  EXPECT_TRUE(vt.At(0, 1).attrs.bold);
+  EXPECT_TRUE(vt.At(0, 2).attrs.underline);
+  EXPECT_TRUE(vt.At(0, 3).attrs.reverse);
+  EXPECT_TRUE(vt.At(0, 4).attrs.blink);
+  EXPECT_FALSE(vt.At(0, 4).attrs.reverse);
+}
+
+TEST(Renderer, CursorVisibilityShapeAndPositionAreSentOnlyWhenChanged) {
+  Settings s;
+  Screen sc;
+  sc.cursor = {10, 5, 6, 7};  // underline
+  std::string first = sc.Frame(s);
+  EXPECT_NE(first.find("\x1b[3 q"), std::string::npos);
+  EXPECT_NE(first.find("\x1b[?25h"), std::string::npos);
+  Vt vt;
+  vt.Feed(first);
+  EXPECT_EQ(vt.Cursor().row, 4);
+  EXPECT_EQ(vt.Cursor().col, 9);
+
+  sc.cursor.col = 11;
+  std::string moved = sc.Frame(s);
+  EXPECT_EQ(moved.find(" q"), std::string::npos);
+  EXPECT_EQ(moved.find("25"), std::string::npos);
+  vt.Feed(moved);
+  EXPECT_EQ(vt.Cursor().col, 10);
+
+  sc.cursor.start = 0;
+  sc.cursor.end = 15;  // a tall shape: block
+  EXPECT_EQ(sc.Frame(s), "\x1b[1 q");
+  sc.cursor.start = 0x20;  // hidden
+  EXPECT_EQ(sc.Frame(s), "\x1b[?25l");
+  EXPECT_EQ(sc.Frame(s), "");
+  sc.cursor.col = 70;  // moving a hidden cursor sends nothing
+  EXPECT_EQ(sc.Frame(s), "");
+  sc.cursor.start = 0;
+  std::string shown = sc.Frame(s);
+  EXPECT_NE(shown.find("\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(shown.find(" q"), std::string::npos);
+}
+
+TEST(Renderer, LargerTerminalShowsTheScreenTopLeftAfterOneClear) {
+  Settings s;
+  Screen sc;
+  FillAll(sc);
+  Vt vt(40, 132);
+  vt.Feed("\x1b[44mjunk everywhere\x1b[30;100Hmore junk");
+  std::string first = sc.Frame(s, 40, 132);
+  EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+  vt.Feed(first);
+  EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+  EXPECT_EQ(vt.At(29, 99).chars[0], 0u);  // the rest cleared
+  sc.cells[0] = {'A', 0x07};
+  std::string next = sc.Frame(s, 40, 132);
+  EXPECT_EQ(next.find("\x1b[2J"), std::string::npos);
+  vt.Feed(next);
+  EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+}
+
+TEST(Renderer, SmallerTerminalGetsANoticeOnceAndAFullRepaintWhenLargeEnough) {
+  Settings s;
+  Screen sc;
+  FillAll(sc);
+  std::string notice = sc.Frame(s, 24, 80);
+  EXPECT_NE(notice.find("at least 80 x 25"), std::string::npos);
+  EXPECT_NE(notice.find("(now 80 x 24)"), std::string::npos);
+  EXPECT_EQ(sc.Frame(s, 24, 80), "");
+  sc.cells[3] = {'Z', 0x07};
+  EXPECT_EQ(sc.Frame(s, 24, 80), "");  // still too small: nothing drawn
+  std::string tiny = sc.Frame(s, 5, 20);
+  EXPECT_NE(tiny.find("Need 80 x 25"), std::string::npos);
+  Vt small(5, 20);
+  small.Feed(tiny);  // fits, no wrap into garbage
+  EXPECT_EQ(small.At(1, 4).chars[0], static_cast<uint32_t>('N'));
+  Vt vt;
+  vt.Feed("\x1b[2Jleftover notice");
+  vt.Feed(sc.Frame(s, 25, 80));
+  EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+}
+
+TEST(Renderer, KeepScreenTextHoldsTheRowsUpToTheLastNonBlankOne) {
+  Settings s;
+  Cell cells[host::kScreenCells];
+  for (Cell& c : cells) c = {' ', 0x07};
+  const std::string title = "Runtime report";
+  for (size_t i = 0; i < title.size(); ++i) cells[2 + i] = {static_cast<uint8_t>(title[i]), 0x1E};
+  cells[2 * kCols + 4] = {0xC9, 0x0C};  // box corner on row 3
+  std::string text = term_output::KeepScreenText(cells, s);
+  size_t lines = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 3u);
+  Vt vt;
+  vt.Feed(text);
+  EXPECT_EQ(vt.At(0, 2).chars[0], static_cast<uint32_t>('R'));
+  EXPECT_EQ(ColourMismatch(vt.At(0, 2).fg, 14, s), "");
+  EXPECT_EQ(ColourMismatch(vt.At(0, 2).bg, 1, s), "");
+  EXPECT_EQ(vt.At(2, 4).chars[0], 0x2554u);
+  EXPECT_EQ(vt.Cursor().row, 3);
+  EXPECT_EQ(vt.Cursor().col, 0);
+  for (Cell& c : cells) c = {' ', 0x07};
+  EXPECT_EQ(term_output::KeepScreenText(cells, s), "");
+}
+
+TEST(CodePage437, GlyphsAreTheCodePagesAndNoneIsAControlCode) {
+  struct {
+    uint8_t ch;
+    char32_t cp;
+  } anchors[] = {{0, 0x20},     {1, 0x263A},   {3, 0x2665},   {7, 0x2022},   {13, 0x266A},
+                 {27, 0x2190},  {31, 0x25BC},  {65, 'A'},     {127, 0x2302}, {128, 0x00C7},
+                 {130, 0x00E9}, {155, 0x00A2}, {158, 0x20A7}, {176, 0x2591}, {178, 0x2593},
+                 {179, 0x2502}, {201, 0x2554}, {205, 0x2550}, {219, 0x2588}, {224, 0x03B1},
+                 {225, 0x00DF}, {227, 0x03C0}, {236, 0x221E}, {251, 0x221A}, {254, 0x25A0},
+                 {255, 0x00A0}};
+  for (auto a : anchors) EXPECT_EQ(term_cp437::ToUnicode(a.ch), a.cp) << int(a.ch);
+  for (int i = 1; i < 256; ++i) {
+    char32_t cp = term_cp437::ToUnicode(static_cast<uint8_t>(i));
+    EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) << i;
+    for (int j = 1; j < i; ++j) EXPECT_NE(cp, term_cp437::ToUnicode(static_cast<uint8_t>(j))) << i;
+    bool typable = i >= 32 && i != 127;
+    EXPECT_EQ(term_cp437::FromUnicode(cp), typable ? i : -1) << i;
+  }
+  EXPECT_EQ(term_cp437::FromUnicode(0x20AC), -1);  // the euro sign has no code
+}
+
+}  // namespace
