@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   host::SetArgs(argc, argv);
   if (!terminal::Start()) {
-    std::fputs("tolvanik: needs a terminal (stdin/stdout are not a tty)\n", stderr);
+    std::fputs("tolvanik: needs a terminal (no controlling terminal could be opened)\n", stderr);
     return 1;
   }
   console::Start();
