@@ -7,16 +7,18 @@ bad=()
 for bin in "$@"; do
   out=$("$bin" --gtest_brief=1 2>&1)
   rc=$?
-  p=$(printf '%s\n' "$out" | sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' | tail -n 1)
-  f=$(printf '%s\n' "$out" | sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' | tail -n 1)
-  passed=$((passed + ${p:-0}))
-  failed=$((failed + ${f:-0}))
+  ran=$(printf '%s\n' "$out" | sed -n 's/^\[==========\] \([0-9]*\) tests\? from.*ran.*/\1/p' | tail -n 1)
+  p=$(printf '%s\n' "$out" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' | tail -n 1)
+  p=${p:-0}
+  f=$(( ${ran:-0} - p ))
   if [ $rc -ne 0 ]; then
-    printf '%s\n' "$out"
+    printf '%s\n' "$out" | grep -v '^\[       OK \]' | tail -n 60
     bad+=("$(basename "$bin")")
-    [ -z "$f" ] && failed=$((failed + 1))
+    [ $f -le 0 ] && f=1  # a crash or an exit before the summary counts as a failure
   fi
-  echo "$(basename "$bin"): ${p:-0} passed, ${f:-0} failed"
+  passed=$((passed + p))
+  failed=$((failed + f))
+  echo "$(basename "$bin"): $p passed, $f failed"
 done
 [ ${#bad[@]} -gt 0 ] && echo "failing: ${bad[*]}"
 echo "$passed passed, $failed failed"
