@@ -1,15 +1,229 @@
-// The commands that the command loop hands on. They are filled in once the kit's dialogs exist;
-// until then each leaves the record, the file and the screen as they are.
+// The commands that the command loop hands on: field edits, search, stats reset and deletion.
 #include "editor/commands.h"
 
+#include "editor/database.h"
+#include "editor/record.h"
+#include "editor/record_screen.h"
+#include "editor/state.h"
+#include "kit/prompt/prompt.h"
+#include "kit/windows/msgbox.h"
+#include "platform/host.h"
+#include "textlib/colorcode.h"
+#include "textlib/helpers.h"
+
 namespace editor {
+namespace {
 
-void EditField(char /*key*/) {}
+struct TextEdit {
+  char key;
+  Field field;
+  const char* prompt;
+  const char* title;
+};
 
-void SearchPlayer() {}
+constexpr TextEdit kTextEdits[] = {
+    {'1', Field::RealName, "Enter REAL name for player", " Player Real Name Change "},
+    {'2', Field::LordName, "Enter LORD Name for player", " Player Lord Name Change "},
+};
 
-void DeletePlayer() {}
+struct NumberEdit {
+  char key;
+  Field field;
+  const char* prompt;
+  const char* title;
+  int32_t minimum;
+  int32_t maximum;
+};
 
-void ResetPlayerStats() {}
+// Several titles have a leading space and no trailing one; they stand as the dialogs show them.
+constexpr NumberEdit kNumberEdits[] = {
+    {'3', Field::LordPlayerNumber, "Enter player's LORD Player # (0-160)?",
+     " LORD Player Number Change ", 0, 160},
+    {'4', Field::VisitsToday, "Enter Visits Today (0-20)?", " Visits Today Change", 0, MaxVisits},
+    {'5', Field::MaxHitPoints, "Enter # of Max HitPoints (0-16,000)?",
+     " Max HitPoints Today Change", 0, 16000},
+    {'6', Field::StrengthPoints, "Enter # of Strength (0-16,000)?", " Strength Change ", 0, 16000},
+    {'7', Field::DefensePoints, "Enter Defense Points (0-16,000)?", " Defense Change ", 0, 16000},
+    {'8', Field::CharmPoints, "Enter Charm Points (0-16,000)?", " Charm Change ", 0, 16000},
+    {'9', Field::ForestFights, "Enter Forest Fights (0-16,000)?", " Forest Fights Change", 0,
+     16000},
+    {'0', Field::Gems, "Enter # of Gems (0-16,000)?", " Gems Change", 0, 16000},
+    {'A', Field::GoldCoins, "Enter Gold Coins (0-2 Billion)?", " Gold Found/Lost Change", 0,
+     MaxLargeValue},
+    {'B', Field::WisdomPoints, "Enter Wisdom Points (0-2 Billion)?", " Wisdom Points Change", 0,
+     MaxLargeValue},
+    {'C', Field::KidsAdopted, "Enter # of Adoptions (0-250)?", " Adoptions Change", 0, 250},
+    {'D', Field::SkillPoints, "Enter # of Skill Points (0-10)?", " Skill Points Change", 0, 10},
+    {'E', Field::DrunkMeter, "Enter Drunk Level amount (-110 to 127)?", " Drunk Meter Change", -110,
+     127},
+};
+
+// True when the non-empty needle occurs in the text.
+bool Contains(const ShortString& text, const ShortString& needle) {
+  return !needle.empty() && text.find(needle.view()) != ShortString::npos;
+}
+
+bool CandidateMatches(const PlayerRecord& r, const ShortString& needle) {
+  // Codes stay in the LORD name: a code inside the typed letters prevents a match there.
+  if (Contains(textlib::UpperCase(r.LordName()), needle)) return true;
+  return Contains(textlib::StripCodes(textlib::UpperCase(r.RealName())), needle);
+}
+
+// The text of "<LordName><middle><RealName without codes>?" after the lead-in.
+ShortString AboutPlayer(const char* lead, const PlayerRecord& r, const char* middle) {
+  ShortString text = lead;
+  text.append(r.LordName().view());
+  text.append(middle);
+  text.append(textlib::StripCodes(r.RealName()).view());
+  text.append("?");
+  return text;
+}
+
+// Sets the field to 0 when the condition holds and reports it in an advisory box.
+void ResetIf(bool condition, Field field, const char* message) {
+  if (!condition) return;
+  state.CurrentRecord.SetNumber(field, 0);
+  msgbox::MessageBox("Advisory:", message);
+}
+
+}  // namespace
+
+void EditField(char key) {
+  if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+  PlayerRecord& r = state.CurrentRecord;
+  for (const TextEdit& e : kTextEdits) {
+    if (e.key != key) continue;
+    uint8_t capacity = static_cast<uint8_t>(Info(e.field).width - 1);
+    // The name is offered as the bytes it holds (codes and all) and stored as typed. An answer
+    // equal to the offered text (a cancel, or nothing changed) leaves the field's bytes as they
+    // stand, so a damaged length byte is not rewritten unless the operator edits the name.
+    ShortString offered = r.Text(e.field);
+    ShortString answer =
+        prompt::PromptString(0, 0, capacity, e.prompt, e.title, offered, false);
+    if (!(answer == offered)) r.SetText(e.field, answer);  // cut to the capacity
+    SaveCurrentRecord();
+    RepaintFieldValue(key);
+    return;
+  }
+  for (const NumberEdit& e : kNumberEdits) {
+    if (e.key != key) continue;
+    int32_t answer = prompt::PromptNumber(0, 0, e.prompt, e.title, r.Number(e.field), e.minimum,
+                                          e.maximum, true);
+    r.SetNumber(e.field, answer);  // the low bits that the field's own width holds
+    SaveCurrentRecord();
+    RepaintFieldValue(key);
+    return;
+  }
+}
+
+void SearchPlayer() {
+  BuildDatabasePath();
+  if (!textlib::FileExists(state.DatabasePath)) return;
+  ShortString typed =
+      prompt::PromptString(0, 0, 50, " Enter full or partial name: ", " Player Search ", "", false);
+  ShortString needle = textlib::UpperCase(typed);
+  // RecordIndex is 8 bits wide, so records 0 to 255 are all the editor can address. The
+  // counter is wider than that: with 256 records or more an 8-bit one would never reach the
+  // count, and the walk would go round for ever when nothing is confirmed. So the walk visits
+  // each addressable record once and ends at the count or after record 255, whichever is first.
+  uint16_t i = 0;
+  for (;;) {
+    LoadSearchRecord(i);
+    if (CandidateMatches(state.SearchRecord, needle)) {
+      ShortString question = AboutPlayer("Are you looking for:|", state.SearchRecord, " known as ");
+      if (msgbox::AskYesNo("", question) == 1) {
+        state.RecordIndex = static_cast<uint8_t>(i);
+        LoadCurrentRecord();
+        DrawRecordScreen();
+        return;
+      }
+    }
+    ++i;
+    if (i >= CountRecords() || i > 255) break;  // counted afresh: the file may change meanwhile
+  }
+  ShortString text = "No match found for ";
+  text.append(typed.view());
+  text.append("!");
+  msgbox::MessageBox(" Search Error! ", text);
+}
+
+void ResetPlayerStats() {
+  textlib::MoveTo(5, 24);
+  textlib::WriteLine("  `0Running `!\"Reset Player's Stats\" `0process. 3-second delay.");
+  host::Delay(3000);
+
+  PlayerRecord& r = state.CurrentRecord;
+  if (r.LordPlayerNumber() > 160) {
+    r.SetNumber(Field::LordPlayerNumber, 160);
+    msgbox::MessageBox("Advisory:", " Resetting LORD Player # field to 160.");
+  }
+  ResetIf(r.VisitsToday() != 0, Field::VisitsToday, " Resetting the Visits Today field to Zero.");
+
+  // Pairs of rules: at most one of them fires, since the first leaves 0.
+  struct Pair {
+    Field field;
+    const char* negative;
+    const char* positive;
+  };
+  static constexpr Pair kPairs[] = {
+      {Field::MaxHitPoints, " Reset negative Max HitPoints field to Zero.",
+       " Resetting the Max HitPoints field to Zero."},
+      {Field::StrengthPoints, " Reset negative Strength Points field to Zero.",
+       " Resetting the Strength Points field to Zero."},
+      {Field::DefensePoints, " Reset negative Defense Points field to Zero.",
+       " Resetting the Defense Points field to Zero."},
+      {Field::CharmPoints, " Reset negative Charm Points field to Zero.",
+       " Resetting the Charm Points field to Zero."},
+      {Field::ForestFights, " Reset negative Forest Fights field to Zero.",
+       " Resetting the Forest Fights field to Zero."},
+      {Field::Gems, " Reset negative Gems field to Zero.", " Resetting the Gems field to Zero."},
+      {Field::GoldCoins, " Reset negative Gold Coins field to Zero.",
+       " Resetting the Gold Coins field to Zero."},
+      {Field::WisdomPoints, " Reset negative Wisdom Points field to Zero.",
+       " Resetting the Wisdom Points field to Zero."},
+      {Field::KidsAdopted, " Reset negative Adoptions field to Zero.",
+       " Resetting the Adoptions field to Zero."},
+  };
+  for (const Pair& p : kPairs) {
+    ResetIf(r.Number(p.field) < 0, p.field, p.negative);  // signed 16 and 32 bits
+    ResetIf(r.Number(p.field) > 0, p.field, p.positive);
+  }
+  ResetIf(r.SkillPoints() != 0, Field::SkillPoints, " Resetting the Skill Points field to Zero.");
+  ResetIf(r.DrunkMeter() > 0, Field::DrunkMeter, " Resetting the Drunk Meter field to Zero.");
+
+  for (Field f : {Field::HadCocktail, Field::HadDance, Field::DrunkPunch, Field::HadFairyFood,
+                  Field::SwitchedMusic, Field::UsedKitchen})
+    r.SetNumber(f, 0);
+
+  // Under Attack is tested while In the Dungeon still holds its old value.
+  ResetIf(r.Flag(Field::UnderAttack) != 0 && r.Flag(Field::InDungeon) != 0, Field::UnderAttack,
+          " Reset invalid value of Under Attack variable.");
+  ResetIf(r.Flag(Field::AsleepInIgm) != 0 && r.Flag(Field::InDungeon) != 0, Field::InDungeon,
+          " Reset invalid value of In the Dungeon variable.");
+}
+
+void DeletePlayer() {
+  PlayerRecord& r = state.CurrentRecord;
+  ShortString question =
+      AboutPlayer("Are you sure you want to delete the player :|", r, " known as ");
+  if (msgbox::AskYesNo(" Warning Will Robinson! Player Deletion! ", question) != 1) return;
+
+  // The IGM removes a record so marked at its next daily maintenance; Forest Fights stays.
+  r.SetText(Field::RealName, "X");
+  r.SetText(Field::LordName, "* DELETED *");
+  r.SetNumber(Field::LordPlayerNumber, 160);
+  for (Field f :
+       {Field::VisitsToday,  Field::KidsAdopted,    Field::SkillPoints,   Field::DrunkMeter,
+        Field::MaxHitPoints, Field::StrengthPoints, Field::DefensePoints, Field::CharmPoints,
+        Field::Gems,         Field::GoldCoins,      Field::WisdomPoints,  Field::InDungeon,
+        Field::HadDance,     Field::DrunkPunch,     Field::AsleepInIgm,   Field::SwitchedMusic,
+        Field::UnderAttack,  Field::UsedKitchen,    Field::HadFairyFood,  Field::HadCocktail})
+    r.SetNumber(f, 0);
+  SaveCurrentRecord();
+  msgbox::MessageBox(" Record Deletion: ",
+                     "Actual record deletion will be handled by the IGM the |next day, when it "
+                     "runs the New Day maintenance process. ");
+  DrawRecordScreen();
+}
 
 }  // namespace editor

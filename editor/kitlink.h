@@ -16,7 +16,8 @@ void SetNoCloseBox();
 void InstallConfiguration();
 // Shows the credits box and returns when it is closed.
 void ShowCredits();
-// Restores the text mode and cursor shape of the start. This function can't fail.
+// Restores the text mode of the start (a cleared screen) and its cursor shape, and gives the
+// terminal back through the host. This function can't fail.
 void ShutdownScreen();
 
 }  // namespace editor

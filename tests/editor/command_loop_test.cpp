@@ -24,13 +24,7 @@ class CommandLoopTest : public ::testing::Test {
     headless::Start();
     Reset();
   }
-  void Reset() {
-    console::Start();
-    dosfile::Start();
-    textlib::Start();
-    textlib::state.TranslateBackticks = true;
-    editor::Start();
-  }
+  void Reset() { StartEditor(); }
   // Writes the database, loads record `start` and runs the loop over the keys, then Q.
   void Run(const std::vector<editor::PlayerRecord>& records, uint8_t start,
            const std::string& keys) {
@@ -140,7 +134,8 @@ TEST_F(CommandLoopTest, ResetStatsRedrawsThenSaves) {
   WriteDatabase("halvorne.dat", NumberedRecords(2));
   editor::LoadCurrentRecord();
   state.CurrentRecord.SetNumber(Field::CharmPoints, 42);
-  headless::PushText("*Q");
+  headless::PushText("*\r");  // the one advisory box
+  headless::PushText("Q");
   editor::RunCommandLoop();
   EXPECT_EQ(ReadFile("halvorne.dat").substr(0, 107), Bytes(state.CurrentRecord));
 }
@@ -148,13 +143,14 @@ TEST_F(CommandLoopTest, ResetStatsRedrawsThenSaves) {
 // The guard notices, as the screen shows them during their waits.
 class GuardNoticeTest : public CommandLoopTest {
  protected:
+  // In debug mode the guard goes on to a dialog, which Esc cancels.
   const std::vector<WaitRecorder::Wait>& RunGuard(const std::string& key, bool debug) {
     WaitRecorder::Install();
     Reset();
     state.DebugMode = debug;
     WriteDatabase("halvorne.dat", NumberedRecords(1));
     editor::LoadCurrentRecord();
-    WaitRecorder::PushText(key + "Q");
+    WaitRecorder::PushText(key + (debug ? "\x1b" : "") + "Q");
     editor::RunCommandLoop();
     // Afterwards the record screen is drawn again in full.
     EXPECT_EQ(headless::Text(3, 23, 30), "    Input key to change, or Q ");

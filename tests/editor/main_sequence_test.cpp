@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/kitlink.h"
 #include "editor/state.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -20,6 +21,19 @@ void SetArgs(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   host::SetArgs(static_cast<int>(argv.size()), argv.data());
+}
+
+// Runs Main until it waits in the credits box, where the script ends: the screen stays as it
+// shows then, the record screen under the box.
+void RunUntilCredits() {
+  try {
+    editor::Main();
+    ADD_FAILURE() << "Main ended without waiting in the credits box";
+  } catch (const headless::ScriptExhausted&) {
+  }
+  EXPECT_NE(headless::Dump().find("Hollowmere's Player Database Editor Credits:"),
+            std::string::npos)
+      << headless::Dump();
 }
 
 class MainSequenceTest : public ::testing::Test {
@@ -102,13 +116,15 @@ TEST_F(MainSequenceTest, ConfigurationLineIsUpperCasedAndUsedAsItStands) {
     WriteFile("TOLVANIK.CFG", c.cfg);
     if (c.db_name) WriteDatabase(c.db_name, NumberedRecords(2));
     headless::PushText("Q");
-    EXPECT_EQ(editor::Main(), 0);
+    if (c.db_name)
+      RunUntilCredits();
+    else
+      EXPECT_EQ(editor::Main(), 0);
     EXPECT_EQ(state.DataPath.str(), c.data_path);
     EXPECT_EQ(state.DatabasePath.str(), c.data_path + "HALVORNE.DAT");
     if (c.db_name) {
       // The record screen ran: record 1 of 2 is shown, and Q was read.
       EXPECT_EQ(headless::Text(22, 4, 8), "Player 1");
-      EXPECT_EQ(headless::PendingSteps(), 0u);
     } else {
       EXPECT_EQ(headless::Row(7).substr(0, 4 + c.data_path.size() + 12),
                 "    " + c.data_path + "HALVORNE.DAT");
@@ -136,7 +152,7 @@ TEST_F(MainSequenceTest, DebugModeOnlyForAFirstParameterOfDebug) {
   headless::Start();
   SetArgs({"/debug"});
   headless::PushText("q");
-  EXPECT_EQ(editor::Main(), 0);
+  RunUntilCredits();
   EXPECT_EQ(headless::Text(52, 23, 12), "[Debug Mode]");
 }
 
@@ -159,18 +175,30 @@ TEST_F(MainSequenceTest, NormalEndAfterQ) {
   auto records = NumberedRecords(3);
   WriteDatabase("igm/HALVORNE.DAT", records);
   headless::PushText("]fQ");
-  EXPECT_EQ(editor::Main(), 0);
-  EXPECT_EQ(state.RecordIndex, 1);
+  RunUntilCredits();
   EXPECT_EQ(headless::Text(22, 4, 8), "Player 2");
-  EXPECT_EQ(headless::Text(24, 12, 5), "Yes! ");
+  EXPECT_NE(headless::Row(2).find("Record Number: 2 of 3"), std::string::npos);
+
+  // Closing the credits box ends the run: the screen of the start (blank, LightGray on Black)
+  // and its cursor come back.
+  WriteDatabase("igm/HALVORNE.DAT", records);
+  headless::Start();
+  const uint8_t start_shape = host::CursorStart();
+  headless::PushText("]fQ\r");
+  EXPECT_EQ(editor::Main(), 0);
+  EXPECT_EQ(headless::PendingSteps(), 0u);
+  EXPECT_EQ(state.RecordIndex, 1);
   EXPECT_EQ(ReadFile("igm/HALVORNE.DAT").at(107 + 98), 1);
-  EXPECT_FALSE(host::CursorVisible());
+  for (uint8_t r = 1; r <= 25; ++r) {
+    EXPECT_EQ(headless::Row(r), std::string(80, ' ')) << "row " << int(r);
+    EXPECT_EQ(headless::Attr(40, r), 0x07);
+  }
+  EXPECT_TRUE(host::CursorVisible());
+  EXPECT_EQ(host::CursorStart(), start_shape);
   EXPECT_EQ(headless::Now(), 0u);  // no waits on this path
 }
 
 TEST_F(MainSequenceTest, FileFailuresEndWithTheRunTimeError) {
-  // The stand-in installation leaves the configuration missing: its open fails.
-  EXPECT_EXIT(editor::Main(), ::testing::ExitedWithCode(2), "Runtime error 2.*TOLVANIK.CFG");
   // A configuration that cannot be opened.
   std::filesystem::create_directory("TOLVANIK.CFG");
   EXPECT_EXIT(editor::Main(), ::testing::ExitedWithCode(5), "Runtime error 5.*TOLVANIK.CFG");
@@ -180,6 +208,94 @@ TEST_F(MainSequenceTest, FileFailuresEndWithTheRunTimeError) {
   WriteFile("igm/HALVORNE.DAT", "");
   EXPECT_EXIT(editor::Main(), ::testing::ExitedWithCode(100),
               "Runtime error 100.*IGM/HALVORNE.DAT");
+}
+
+// The rows of the screen, as text (index 0 is row 1).
+std::vector<std::string> ScreenRows() {
+  return RowsOf(Screen(host::VideoCells(), host::VideoCells() + host::kScreenCells));
+}
+
+TEST_F(MainSequenceTest, FirstRunAsksForThePath) {
+  // The script ends while the installation prompt waits.
+  EXPECT_THROW(editor::Main(), headless::ScriptExhausted);
+  ExpectPromptTexts(Screen(host::VideoCells(), host::VideoCells() + host::kScreenCells),
+                    " Installation ", "Enter path to Hollowmere IGM");
+  EXPECT_FALSE(std::filesystem::exists("TOLVANIK.CFG"));
+}
+
+// The path typed at the first run is written upper-cased with a final separator as the only
+// line, and the database is then found there, whatever the letter case of the directories.
+TEST_F(MainSequenceTest, FirstRunWritesTheConfigurationAndTheDatabaseIsFoundThere) {
+  struct Case {
+    std::string typed;  // "\x1b": Esc
+    std::string line;   // the configuration line written
+    std::string db;     // where the database lies
+  };
+  std::vector<Case> cases = {
+      {"igm/Sub", "IGM/SUB\\", "igm/Sub/halvorne.dat"},
+      {"igm\\sub\\", "IGM\\SUB\\", "igm/Sub/Halvorne.Dat"},
+      {"d:", "D:", "HALVORNE.dat"},  // a drive alone gets no backslash
+      {"\x1b", "", "halvorne.dat"},  // cancelled: the current directory
+  };
+  // An absolute path as an operator on Linux types it (when it fits the 60 columns).
+  std::string abs = (dir_.path() / "bbs" / "igm").string();
+  if (abs.size() < 60) {
+    std::string upper = abs;
+    for (char& ch : upper)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    cases.push_back({abs, upper + "\\", "bbs/igm/halvorne.dat"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE("typed " + c.typed);
+    SetUp();
+    std::filesystem::remove("TOLVANIK.CFG");
+    std::filesystem::create_directories(std::filesystem::path(c.db).parent_path().empty()
+                                            ? "."
+                                            : std::filesystem::path(c.db).parent_path());
+    WriteDatabase(c.db, NumberedRecords(2));
+    headless::PushText(c.typed == "\x1b" ? c.typed : c.typed + "\r");
+    headless::PushText("]Q");
+    RunUntilCredits();
+    EXPECT_EQ(ReadFile("TOLVANIK.CFG"), c.line + "\n");
+    EXPECT_EQ(state.DataPath.str(), c.line);
+    EXPECT_EQ(state.DatabasePath.str(), c.line + "HALVORNE.DAT");
+    EXPECT_EQ(headless::Text(22, 4, 8), "Player 2");  // read from that database
+    std::filesystem::remove(c.db);
+  }
+}
+
+TEST_F(MainSequenceTest, InstallationLeavesOneLine) {
+  StartEditor();
+  WriteFile("TOLVANIK.CFG", "OLD\\\nSECOND\n");
+  headless::PushText("c:\\bbs\\igm\r");
+  editor::InstallConfiguration();
+  EXPECT_EQ(ReadFile("TOLVANIK.CFG"), "C:\\BBS\\IGM\\\n");
+}
+
+TEST_F(MainSequenceTest, CreditsBoxAfterQ) {
+  WriteFile("TOLVANIK.CFG", "igm/\n");
+  WriteDatabase("igm/halvorne.dat", NumberedRecords(1));
+  headless::PushText("Q");
+  RunUntilCredits();
+  const auto rows = ScreenRows();
+  const std::vector<std::string> lines = {
+      "TOLVANIK.EXE v0.85 beta",
+      "",
+      "** Compile Date:  December 25, 2010.  January 2011 Beta. ",
+      "",
+      "Database Path: IGM/HALVORNE.DAT",
+  };
+  // The box's text starts at its inner column 4; find the first line, then each below it.
+  size_t row = 0, col = std::string::npos;
+  for (; row < rows.size(); ++row)
+    if ((col = rows[row].find(lines[0])) != std::string::npos) break;
+  ASSERT_LT(row, rows.size()) << headless::Dump();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string want = lines[i] + std::string(57 - lines[i].size(), ' ');
+    EXPECT_EQ(rows[row + i].substr(col, want.size()), want) << "line " << i + 1;
+  }
+  EXPECT_NE(rows[row - 2].find(" Hollowmere's Player Database Editor Credits: "), std::string::npos)
+      << headless::Dump();
 }
 
 }  // namespace

@@ -41,11 +41,7 @@ class RecordScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
-    console::Start();
-    dosfile::Start();
-    textlib::Start();
-    textlib::state.TranslateBackticks = true;
-    editor::Start();
+    StartEditor();
     auto records = NumberedRecords(12);
     records[0] = Fixture();
     WriteDatabase("halvorne.dat", records);

@@ -9,12 +9,97 @@
 #include <string>
 #include <vector>
 
+#include "editor/kitlink.h"
 #include "editor/record.h"
+#include "editor/state.h"
+#include "kit/input/input.h"
+#include "kit/prompt/prompt.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "tests/textlib/temp_dir.h"
+#include "textlib/colorcode.h"
 
 namespace testing_support {
+
+// Everything the main sequence sets up before it reads the configuration: the console, the
+// files, the kit (no Help button, no close box), colour codes on, the editor's state reset.
+// Call after the back end is installed.
+inline void StartEditor() {
+  console::Start();
+  dosfile::Start();
+  editor::StartKit();
+  textlib::Start();
+  textlib::state.TranslateBackticks = true;
+  editor::Start();
+  editor::SetPromptHelpNone();
+  editor::SetNoCloseBox();
+}
+
+using Screen = std::vector<host::Cell>;
+
+// Rows 1 to 25 of a screen, as text (index 0 is row 1).
+inline std::vector<std::string> RowsOf(const Screen& s) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < host::kScreenRows; ++r) {
+    std::string text;
+    for (int c = 0; c < host::kScreenCols; ++c) text += static_cast<char>(s[r * 80 + c].ch);
+    rows.push_back(text);
+  }
+  return rows;
+}
+inline std::string AllText(const Screen& s) {
+  std::string all;
+  for (const std::string& r : RowsOf(s)) all += r + "\n";
+  return all;
+}
+inline bool Shows(const Screen& s, const std::string& text) {
+  return AllText(s).find(text) != std::string::npos;
+}
+
+// Photographs the screen whenever a kit dialog reads the marker key (F12, which no dialog
+// uses); the marker itself is swallowed. Install after the kit's start-up.
+struct Shots {
+  static constexpr uint8_t kScan = 0x86;
+  static Shots& Get() {
+    static Shots s;
+    return s;
+  }
+  std::vector<Screen> shots;
+  static void Install() {
+    Get().shots.clear();
+    input::state.KeyHook = [](input::KeyCode& key, uint8_t&, uint8_t&) {
+      if (key != 256 + kScan) return;
+      Get().shots.push_back(Screen(host::VideoCells(), host::VideoCells() + host::kScreenCells));
+      key = 0;
+    };
+  }
+  static void Snap() { headless::PushExtended(kScan); }
+  static const std::vector<Screen>& All() { return Get().shots; }
+};
+
+// The prompt's texts as the last dialog drew them: the title on the frame's top row, standing
+// between frame characters (so its leading and trailing spaces are exactly its own), and the
+// prompt text at interior column 3 of row 2.
+inline void ExpectPromptTexts(const Screen& s, const std::string& title, const std::string& text) {
+  const auto rows = RowsOf(s);
+  const prompt::PromptRect& r = prompt::state.Rect;
+  const std::string& top = rows[r.Top - 1];
+  size_t at = top.find(title);
+  ASSERT_NE(at, std::string::npos) << "title '" << title << "' in " << top;
+  EXPECT_NE(top[at - 1], ' ') << top;
+  EXPECT_NE(top[at + title.size()], ' ') << top;
+  EXPECT_EQ(rows[r.Top + 1].substr(r.Left + 3, text.size()), text) << AllText(s);
+}
+
+// Kit key codes as the headless script gives them.
+inline void PushCode(input::KeyCode code) {
+  if (code < 256)
+    headless::PushKey(static_cast<uint8_t>(code));
+  else
+    headless::PushExtended(static_cast<uint8_t>(code - 256));
+}
 
 // A record with the two names set and every other byte as given.
 inline editor::PlayerRecord MakeRecord(const std::string& real, const std::string& lord,
