@@ -91,7 +91,7 @@ lint:
 	  --suppress=missingIncludeSystem -I. $$(git ls-files 'platform/*.cpp' 'kit/*.cpp' 'textlib/*.cpp' 'editor/*.cpp')
 
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-bench build-fuzz
 
 -include $(shell find $(BUILD)/obj -name '*.d' 2>/dev/null)
 

@@ -98,8 +98,7 @@ void EditField(char key) {
     // equal to the offered text (a cancel, or nothing changed) leaves the field's bytes as they
     // stand, so a damaged length byte is not rewritten unless the operator edits the name.
     ShortString offered = r.Text(e.field);
-    ShortString answer =
-        prompt::PromptString(0, 0, capacity, e.prompt, e.title, offered, false);
+    ShortString answer = prompt::PromptString(0, 0, capacity, e.prompt, e.title, offered, false);
     if (!(answer == offered)) r.SetText(e.field, answer);  // cut to the capacity
     SaveCurrentRecord();
     RepaintFieldValue(key);

@@ -47,10 +47,16 @@ void NewLine(uint8_t row) {
 
 }  // namespace
 
-void Start() { S() = State(); }
+void Start() {
+  S() = State();
+}
 
-uint8_t TextAttr() { return S().attr; }
-void SetTextAttr(uint8_t attr) { S().attr = attr; }
+uint8_t TextAttr() {
+  return S().attr;
+}
+void SetTextAttr(uint8_t attr) {
+  S().attr = attr;
+}
 
 void TextColor(uint8_t colour) {
   S().attr = static_cast<uint8_t>((S().attr & 0x70) | (colour & 0x8F));
@@ -123,6 +129,8 @@ uint8_t ReadKey() {
   return k.ch;
 }
 
-bool KeyPressed() { return S().pending_scan || host::KeyWaiting(); }
+bool KeyPressed() {
+  return S().pending_scan || host::KeyWaiting();
+}
 
 }  // namespace console

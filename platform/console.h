@@ -1,4 +1,5 @@
-// The console: stream output at the cursor in TextAttr, and key reading, over the host's video memory.
+// The console: stream output at the cursor in TextAttr, and key reading, over the host's video
+// memory.
 #pragma once
 
 #include <cstdint>

@@ -113,7 +113,9 @@ void PushText(std::string_view text) {
   for (char c : text) PushKey(static_cast<uint8_t>(c));
 }
 
-void PushExtended(uint8_t scan, uint8_t shift) { PushKey(0, scan, shift); }
+void PushExtended(uint8_t scan, uint8_t shift) {
+  PushKey(0, scan, shift);
+}
 
 void PushMouse(uint8_t buttons, uint8_t col, uint8_t row, uint8_t shift) {
   Step st{};
@@ -137,11 +139,17 @@ void PushWait(uint32_t ms) {
   s.script_time += ms;
 }
 
-size_t PendingSteps() { return S().steps.size(); }
+size_t PendingSteps() {
+  return S().steps.size();
+}
 
-uint64_t Now() { return S().now; }
+uint64_t Now() {
+  return S().now;
+}
 
-std::string Row(uint8_t row) { return Text(1, row, host::kScreenCols); }
+std::string Row(uint8_t row) {
+  return Text(1, row, host::kScreenCols);
+}
 
 std::string Text(uint8_t col, uint8_t row, uint8_t len) {
   std::string out;
@@ -176,8 +184,14 @@ std::string Dump() {
   return out;
 }
 
-const std::vector<Tone>& Tones() { return S().tones; }
-void ClearTones() { S().tones.clear(); }
-uint64_t Flushes() { return S().flushes; }
+const std::vector<Tone>& Tones() {
+  return S().tones;
+}
+void ClearTones() {
+  S().tones.clear();
+}
+uint64_t Flushes() {
+  return S().flushes;
+}
 
 }  // namespace headless

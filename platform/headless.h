@@ -39,7 +39,7 @@ struct ScriptExhausted {
 uint64_t Now();
 
 // What the screen shows.
-std::string Row(uint8_t row);                         // 80 characters, raw code page 437 bytes
+std::string Row(uint8_t row);                             // 80 characters, raw code page 437 bytes
 std::string Text(uint8_t col, uint8_t row, uint8_t len);  // part of a row
 uint8_t Attr(uint8_t col, uint8_t row);
 uint8_t Char(uint8_t col, uint8_t row);

@@ -37,34 +37,52 @@ State& S() {
   return *s;
 }
 
-bool HaveBackend() { return static_cast<bool>(S().backend.pump); }
+bool HaveBackend() {
+  return static_cast<bool>(S().backend.pump);
+}
 
 void Pump(int timeout_ms) {
   if (HaveBackend()) S().backend.pump(timeout_ms);
 }
 
-uint8_t Clamp(uint8_t v, uint8_t lo, uint8_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+uint8_t Clamp(uint8_t v, uint8_t lo, uint8_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 }  // namespace
 
-Cell* VideoCells() { return S().video; }
+Cell* VideoCells() {
+  return S().video;
+}
 
 void SetCursorPos(uint8_t col, uint8_t row) {
   S().cursor_col = col;
   S().cursor_row = row;
 }
-uint8_t CursorCol() { return S().cursor_col; }
-uint8_t CursorRow() { return S().cursor_row; }
+uint8_t CursorCol() {
+  return S().cursor_col;
+}
+uint8_t CursorRow() {
+  return S().cursor_row;
+}
 
 void SetCursorShape(uint8_t start, uint8_t end) {
   S().cursor_start = start;
   S().cursor_end = end;
 }
-uint8_t CursorStart() { return S().cursor_start; }
-uint8_t CursorEnd() { return S().cursor_end; }
-bool CursorVisible() { return (S().cursor_start & 0x20) == 0; }
+uint8_t CursorStart() {
+  return S().cursor_start;
+}
+uint8_t CursorEnd() {
+  return S().cursor_end;
+}
+bool CursorVisible() {
+  return (S().cursor_start & 0x20) == 0;
+}
 
-bool ColourDisplay() { return S().backend.colour; }
+bool ColourDisplay() {
+  return S().backend.colour;
+}
 
 void Flush() {
   if (S().backend.present) S().backend.present();
@@ -91,18 +109,28 @@ KeyStroke ReadKeyStroke() {
   return k;
 }
 
-uint8_t ShiftState() { return S().shift; }
+uint8_t ShiftState() {
+  return S().shift;
+}
 
-bool MousePresent() { return S().backend.mouse; }
-uint8_t MouseButtonCount() { return S().backend.mouse ? 3 : 0; }
+bool MousePresent() {
+  return S().backend.mouse;
+}
+uint8_t MouseButtonCount() {
+  return S().backend.mouse ? 3 : 0;
+}
 
 uint8_t MouseButtons() {
   // While a button is held, callers poll until it is released: let a moment pass per poll.
   Pump(S().buttons ? 1 : 0);
   return S().buttons;
 }
-uint8_t MouseCol() { return S().mouse_col; }
-uint8_t MouseRow() { return S().mouse_row; }
+uint8_t MouseCol() {
+  return S().mouse_col;
+}
+uint8_t MouseRow() {
+  return S().mouse_row;
+}
 
 uint16_t TakeReleaseCount(uint8_t button) {
   if (button > 2) return 0;
@@ -111,8 +139,12 @@ uint16_t TakeReleaseCount(uint8_t button) {
   return n;
 }
 
-void ShowMousePointer(bool on) { S().pointer_shown = on; }
-bool MousePointerShown() { return S().pointer_shown; }
+void ShowMousePointer(bool on) {
+  S().pointer_shown = on;
+}
+bool MousePointerShown() {
+  return S().pointer_shown;
+}
 
 void SetMouseRange(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
   State& s = S();
@@ -124,7 +156,9 @@ void SetMouseRange(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
   s.mouse_row = Clamp(s.mouse_row, s.range_top, s.range_bottom);
 }
 
-uint64_t Millis() { return S().backend.now_ms ? S().backend.now_ms() : 0; }
+uint64_t Millis() {
+  return S().backend.now_ms ? S().backend.now_ms() : 0;
+}
 
 uint32_t Ticks() {
   // 18.2 ticks per second: ticks = ms * 18.2 / 1000, kept in integers.
@@ -150,8 +184,12 @@ void NoSound() {
   if (S().backend.tone) S().backend.tone(0);
 }
 
-int32_t HeapMaxAvail() { return S().heap_budget - S().heap_used; }
-int32_t HeapMemAvail() { return S().heap_budget - S().heap_used; }
+int32_t HeapMaxAvail() {
+  return S().heap_budget - S().heap_used;
+}
+int32_t HeapMemAvail() {
+  return S().heap_budget - S().heap_used;
+}
 
 bool HeapTake(int32_t bytes) {
   if (bytes < 0 || bytes > HeapMaxAvail()) return false;
@@ -164,13 +202,17 @@ void HeapGive(int32_t bytes) {
   S().heap_used = bytes > S().heap_used ? 0 : S().heap_used - bytes;
 }
 
-void SetHeapBudget(int32_t bytes) { S().heap_budget = bytes < 0 ? 0 : bytes; }
+void SetHeapBudget(int32_t bytes) {
+  S().heap_budget = bytes < 0 ? 0 : bytes;
+}
 
 void SetArgs(int argc, char** argv) {
   S().args.clear();
   for (int i = 1; i < argc; ++i) S().args.emplace_back(argv[i]);
 }
-int ParamCount() { return static_cast<int>(S().args.size()); }
+int ParamCount() {
+  return static_cast<int>(S().args.size());
+}
 std::string ParamStr(int i) {
   if (i < 1 || i > ParamCount()) return "";
   return S().args[static_cast<size_t>(i - 1)];

@@ -1,4 +1,5 @@
-// The host: the PC the program runs on (video memory, cursor, keyboard, mouse, clock, speaker, heap).
+// The host: the PC the program runs on (video memory, cursor, keyboard, mouse, clock, speaker,
+// heap).
 //
 // Everything above platform/ reaches the machine through this header, console.h and dosfile.h.
 // One back end is active at a time: the terminal (terminal.h) for the real program, the

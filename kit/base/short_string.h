@@ -13,7 +13,7 @@ class ShortString {
   ShortString() = default;
   ShortString(std::string_view s) { assign(s); }  // NOLINT: texts convert implicitly
   ShortString(const char* s) { assign(s ? std::string_view(s) : std::string_view()); }  // NOLINT
-  ShortString(const std::string& s) { assign(s); }  // NOLINT
+  ShortString(const std::string& s) { assign(s); }                                      // NOLINT
 
   // Replaces the text, cut at 255 characters. This function can't fail.
   void assign(std::string_view s) {
@@ -74,7 +74,9 @@ class ShortString {
     return ShortString(view().substr(pos, n));
   }
 
-  friend bool operator==(const ShortString& a, const ShortString& b) { return a.view() == b.view(); }
+  friend bool operator==(const ShortString& a, const ShortString& b) {
+    return a.view() == b.view();
+  }
   friend bool operator==(const ShortString& a, std::string_view b) { return a.view() == b; }
   friend bool operator==(const ShortString& a, const std::string& b) { return a.view() == b; }
   friend bool operator==(const ShortString& a, const char* b) {

@@ -260,7 +260,7 @@ TEST_F(CommandsTest, DamagedLengthByteStaysUnlessTheNameIsEdited) {
   Load(records);
   PushCode(input::kEsc);
   editor::EditField('2');
-  EXPECT_EQ(Slot(0), Bytes(records[0]));  // cancelled: every byte as it was
+  EXPECT_EQ(Slot(0), Bytes(records[0]));                       // cancelled: every byte as it was
   EXPECT_EQ(headless::Text(22, 5, 20), std::string(20, 'L'));  // shown cut at the capacity
 
   headless::PushText("Zed\r");  // the first character typed replaces the offered text

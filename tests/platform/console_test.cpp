@@ -1,7 +1,8 @@
 // Console stream over video memory: wrapping, scrolling, clipping of cursor moves.
+#include "platform/console.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
 #include "platform/headless.h"
 
 namespace {
