@@ -32,7 +32,8 @@ ShortString FaceText(const Field& f, char left, char right) {
 }
 
 ShortString LookText(const Field& f) {
-  return FaceText(f, static_cast<char>(state.ButtonLeftMark), static_cast<char>(state.ButtonRightMark))
+  return FaceText(f, static_cast<char>(state.ButtonLeftMark),
+                  static_cast<char>(state.ButtonRightMark))
       .substr(0, 20);
 }
 
@@ -46,7 +47,9 @@ bool OnButton(const Field& f, uint8_t x, uint8_t y, uint8_t lastColumn) {
 
 }  // namespace
 
-void Start() { state = State(); }
+void Start() {
+  state = State();
+}
 
 bool IsPlainButton(const Field& f) {
   return f.Kind == forms::kButtonKind && forms::KindLong(f, 0) == 0 &&
@@ -78,6 +81,7 @@ void AddButton(uint16_t Id, const ShortString& Caption, uint8_t Code) {
   f->Picture = ShortString();
   f->InputLength = forms::VisibleLength(Caption);
   f->EndColumn = static_cast<uint8_t>(f->Column + f->InputLength + 1);
+  f->ExtraColumns = 0;
   f->IsButton = true;
 }
 

@@ -20,10 +20,10 @@ namespace buttons {
 
 // Settings and state; Start() resets them.
 struct State {
-  uint8_t ButtonLeftMark = ' ';    // written before the caption of a focused or pressed button
-  uint8_t ButtonRightMark = ' ';   // and after it
-  uint8_t ScrollLeftArrow = 17;    // text hidden to the left
-  uint8_t ScrollRightArrow = 16;   // text hidden to the right
+  uint8_t ButtonLeftMark = ' ';     // written before the caption of a focused or pressed button
+  uint8_t ButtonRightMark = ' ';    // and after it
+  uint8_t ScrollLeftArrow = 17;     // text hidden to the left
+  uint8_t ScrollRightArrow = 16;    // text hidden to the right
   bool ButtonShownPressed = false;  // the look SetButtonLook last drew
 };
 extern State state;

@@ -16,20 +16,24 @@ constexpr int32_t kLongMin = -2147483647;
 constexpr conv::Real kRealLimit = 1e38;
 
 // Kind data offsets.
-constexpr uint8_t kMaxOffset = 0;       // 32-bit maximum (byte: one byte; word, integer: 16 bits)
-constexpr uint8_t kLongMinOffset = 4;   // 32-bit minimum
-constexpr uint8_t kWordMinOffset = 2;   // 16-bit minimum of word and integer fields
-constexpr uint8_t kByteMinOffset = 1;   // byte minimum
+constexpr uint8_t kMaxOffset = 0;      // 32-bit maximum (byte: one byte; word, integer: 16 bits)
+constexpr uint8_t kLongMinOffset = 4;  // 32-bit minimum
+constexpr uint8_t kWordMinOffset = 2;  // 16-bit minimum of word and integer fields
+constexpr uint8_t kByteMinOffset = 1;  // byte minimum
 constexpr uint8_t kDateFormatOffset = 0;
 constexpr uint8_t kDateMaxOffset = 1;
 constexpr uint8_t kDateMinOffset = 5;
 
-Form* TheForm() { return ActiveForm(); }
+Form* TheForm() {
+  return ActiveForm();
+}
 uint8_t Fill() {
   Form* fm = TheForm();
   return fm ? fm->FillChar : state.FillChar;
 }
-bool Rtl(const Field& f) { return HasOptions(f, kRightToLeft); }
+bool Rtl(const Field& f) {
+  return HasOptions(f, kRightToLeft);
+}
 
 // ----- Pictures.
 
@@ -56,7 +60,9 @@ uint8_t PlaceholderColumn(const Field& f, int k) {
   return static_cast<uint8_t>(f.Column + (last < 0 ? 0 : last));
 }
 
-uint8_t LastPlaceholderColumn(const Field& f) { return PlaceholderColumn(f, 255); }
+uint8_t LastPlaceholderColumn(const Field& f) {
+  return PlaceholderColumn(f, 255);
+}
 
 // Placeholders from the field's first column up to col (inclusive).
 int PlaceholdersUpTo(const Field& f, int col) {
@@ -110,8 +116,7 @@ void MoveRight(Field& f) {
 }
 
 void MoveLeft(Field& f) {
-  bool can = f.CursorIndex > 1 ||
-             (Rtl(f) && f.CursorIndex > 0 && f.Text.length() < f.InputLength);
+  bool can = f.CursorIndex > 1 || (Rtl(f) && f.CursorIndex > 0 && f.Text.length() < f.InputLength);
   if (!can) return;
   --f.CursorIndex;
   f.CursorColumn = PrevPlaceholder(f, f.CursorColumn);
@@ -256,7 +261,8 @@ struct DatePart {
 };
 
 const char* const kDateFormatTexts[kDateFormats] = {
-    "MM/DD/YY", "MM/DD/YYYY", "MM/YY", "MM/YYYY", "DD/MM/YY", "DD/MM/YYYY", "YY/MM/DD", "YYYY/MM/DD",
+    "MM/DD/YY", "MM/DD/YYYY", "MM/YY",    "MM/YYYY",
+    "DD/MM/YY", "DD/MM/YYYY", "YY/MM/DD", "YYYY/MM/DD",
 };
 
 std::vector<DatePart> DateParts(uint8_t format) {
@@ -377,7 +383,8 @@ ShortString RealDisplayText(const Field& f) {
   char fill = static_cast<char>(Fill());
   ShortString s = conv::StripChar('B', fill, Display(f));
   ShortString out;
-  for (size_t i = 0; i < s.length(); ++i) out.push_back(s.at(i) == static_cast<uint8_t>(fill) ? '0' : static_cast<char>(s.at(i)));
+  for (size_t i = 0; i < s.length(); ++i)
+    out.push_back(s.at(i) == static_cast<uint8_t>(fill) ? '0' : static_cast<char>(s.at(i)));
   return out;
 }
 
@@ -422,6 +429,7 @@ void SetupEdit(Field& f, uint8_t kind, void* var, const ShortString& picture) {
   f.InputLength = static_cast<uint8_t>(n);
   int end = f.Column + static_cast<int>(f.Picture.length()) - 1;
   f.EndColumn = static_cast<uint8_t>(end < 0 ? 0 : end);
+  f.ExtraColumns = 0;
   f.IsButton = false;
   f.KeyProcedure = StandardKey;
   f.ValidateProcedure = StandardValidate;
@@ -567,7 +575,8 @@ void StandardDraw(Field& f, uint8_t mode) {
         if (p == std::string_view::npos) {
           screen::FastWrite(f.Column, f.Row, fresh, display);
         } else {
-          while (p + 1 < display.length() && !IsPlaceholderAt(f, f.Column + static_cast<int>(p) + 1))
+          while (p + 1 < display.length() &&
+                 !IsPlaceholderAt(f, f.Column + static_cast<int>(p) + 1))
             ++p;
           screen::FastWrite(f.Column, f.Row, active, display.substr(0, p + 1));
           if (p + 1 < display.length())
@@ -799,8 +808,8 @@ void RealField(uint16_t Id, conv::Real& V, const ShortString& Picture, uint8_t D
   FinishNumber(*f);
 }
 
-void DateField(uint16_t Id, int32_t& V, const ShortString& Picture, uint8_t Format,
-               int32_t Minimum, int32_t Maximum) {
+void DateField(uint16_t Id, int32_t& V, const ShortString& Picture, uint8_t Format, int32_t Minimum,
+               int32_t Maximum) {
   Field* f = KindTarget(Id, true);
   if (!f) return;
   ShortString picture = Picture;
@@ -837,7 +846,9 @@ ShortString DateFormatText(uint8_t Format) {
   return Format < kDateFormats ? ShortString(kDateFormatTexts[Format]) : ShortString();
 }
 
-ShortString DateToText(int32_t Day, uint8_t Format) { return DateText(Day, Format, "/"); }
+ShortString DateToText(int32_t Day, uint8_t Format) {
+  return DateText(Day, Format, "/");
+}
 
 int32_t DayNumber(int32_t Year, int32_t Month, int32_t Day) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

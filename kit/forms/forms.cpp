@@ -14,11 +14,13 @@ State state;
 namespace {
 
 constexpr std::array<KeyCode, kNavKeyCount> kDefaultNavigationKeys = {
-    input::kTab,  input::kShiftTab, input::kF10,     input::kEsc,  input::kUp,
+    input::kTab,  input::kShiftTab, input::kF10,      input::kEsc,   input::kUp,
     input::kDown, input::kAltLeft,  input::kAltRight, input::kCtrlE,
 };
 
-void SetError(int16_t code) { state.LastError = code; }
+void SetError(int16_t code) {
+  state.LastError = code;
+}
 
 // Frees one field: its kind's extras, then the record, giving its memory back.
 void FreeField(std::unique_ptr<Field>& f) {
@@ -105,6 +107,7 @@ void AppendField(uint16_t id, uint8_t col, uint8_t row, uint8_t up, uint8_t down
   fm->FieldList.push_back(std::move(f));
   fm->FieldCount = static_cast<uint8_t>(fm->FieldList.size());
   fm->CurrentField = fm->FieldCount;
+  fm->CurrentNode = fm->FieldList.back().get();
 }
 
 // Where a label goes: column 0 when it does not fit left of its field, row 0 when above row 1.
@@ -372,7 +375,9 @@ bool IsScrollField(const Field& f) {
   return f.Kind == kStringKind && KindWord(f, kKindCodeOffset) == 1 && f.Extension != nullptr;
 }
 
-uint8_t VisibleLength(const ShortString& s) { return conv::StripChar('A', '~', s).length(); }
+uint8_t VisibleLength(const ShortString& s) {
+  return conv::StripChar('A', '~', s).length();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Drawing.
@@ -386,7 +391,9 @@ void LoadField(Field& f) {
 void StoreField(Field& f) {
   if (f.StoreProcedure) f.StoreProcedure(f);
 }
-bool ValidateField(Field& f) { return f.ValidateProcedure ? f.ValidateProcedure(f) : true; }
+bool ValidateField(Field& f) {
+  return f.ValidateProcedure ? f.ValidateProcedure(f) : true;
+}
 
 void DrawFieldInactive(Field& f) {
   if (f.State == kProtected)
@@ -426,9 +433,8 @@ void DrawLabel(const Field& f, bool active) {
 }
 
 bool FieldContains(const Field& f, uint8_t x, uint8_t y) {
-  if (f.Column <= x &&
-      ((x <= f.EndColumn && f.Row <= y && y <= f.EndRow) ||
-       (x <= f.EndColumn + f.ExtraColumns && y == f.Row)))
+  if (f.Column <= x && ((x <= f.EndColumn && f.Row <= y && y <= f.EndRow) ||
+                        (x <= f.EndColumn + f.ExtraColumns && y == f.Row)))
     return true;
   if (f.Label.empty()) return false;
   uint8_t col, row;
@@ -470,8 +476,8 @@ void ShowHelpLine(const Field& f) {
     screen::GetRect(static_cast<uint8_t>(bx), static_cast<uint8_t>(by),
                     static_cast<uint8_t>(bx + len - 1), static_cast<uint8_t>(by),
                     fm->HelpSave.data());
-    screen::FastWrite(static_cast<uint8_t>(x), static_cast<uint8_t>(y),
-                      fm->Colours[kSlotHelp], text.substr(0, static_cast<size_t>(len)));
+    screen::FastWrite(static_cast<uint8_t>(x), static_cast<uint8_t>(y), fm->Colours[kSlotHelp],
+                      text.substr(0, static_cast<size_t>(len)));
     fm->HelpShownColumn = static_cast<uint8_t>(bx);
     fm->HelpShownRow = static_cast<uint8_t>(by);
     fm->HelpShownLength = static_cast<uint8_t>(len);

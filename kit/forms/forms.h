@@ -18,6 +18,18 @@
 // - A date is held as a day number (1 = 01/01/1900, 0 = no date); two-digit years 00-49 are
 //   2000-2049, 50-99 are 1950-1999.
 // - The clear key leaves buttons alone (their text is the caption).
+// - One press of the mouse is one event: after a click's key procedure, and before a click on
+//   a field with the hot key 500 is applied, RunForm waits for the release; a click outside
+//   every field is dropped after the release. A click the window layer claimed but left as a
+//   click is looked at in interior coordinates, like every other.
+// - Keys reach the current field only while it is editable; a run whose start field is
+//   protected or no tab stop starts in the next field. A second run draws the field that had
+//   the focus in the first one inactive before it enters its start field.
+// - A right-to-left field whose text fills it has no fill position to place the cursor on by
+//   mouse: its first column is index 1 (index 0 there would let overtype push the text past
+//   the field, and the variable would hold characters the screen does not show).
+// - A second CreateTempForm while one is live records 1002 and changes nothing (one slot).
+// - DisposeFields also forgets the default button, so that new fields start without one.
 #pragma once
 
 #include <array>
@@ -141,12 +153,16 @@ inline constexpr uint8_t kExitNone = 0;
 inline constexpr uint8_t kExitNext = 1;
 inline constexpr uint8_t kExitPrevious = 2;
 inline constexpr uint8_t kExitHelp = 7;
-inline constexpr uint8_t kExitOk = 8;  // first accept code
+inline constexpr uint8_t kExitOk = 8;      // first accept code
 inline constexpr uint8_t kExitHook = 107;  // last accept code; what a hook's finish leaves
 inline constexpr uint8_t kFirstCancel = 108;
 inline constexpr uint8_t kExitCancel = 117;  // Esc, window close, the Cancel button
-constexpr bool IsAcceptCode(uint8_t code) { return code >= kExitOk && code <= kExitHook; }
-constexpr bool IsCancelCode(uint8_t code) { return code >= kFirstCancel && code <= kExitCancel; }
+constexpr bool IsAcceptCode(uint8_t code) {
+  return code >= kExitOk && code <= kExitHook;
+}
+constexpr bool IsCancelCode(uint8_t code) {
+  return code >= kFirstCancel && code <= kExitCancel;
+}
 
 // Hook events.
 inline constexpr uint8_t kEventNone = 0;
@@ -184,16 +200,16 @@ struct ScrollExtension {
 // One field. New values are those AddField gives.
 struct Field {
   uint16_t Id = 0;
-  uint8_t ReloadMark = 255;  // 255: reloaded from its variable whenever the form is redrawn
+  uint8_t ReloadMark = 255;          // 255: reloaded from its variable whenever the form is redrawn
   uint8_t UpLink = 0, DownLink = 0;  // fields that Up and Down go to (255 up: the last)
   uint8_t PrevLink = 0, NextLink = 0;  // fields that Shift+Tab and Tab go to (255 prev: last)
-  uint8_t Column = 0, Row = 0;  // first cell, in the form window's interior
-  uint8_t EndColumn = 0;        // last column of the input area
+  uint8_t Column = 0, Row = 0;         // first cell, in the form window's interior
+  uint8_t EndColumn = 0;               // last column of the input area
   uint8_t EndRow = 0;
   uint8_t ExtraColumns = 0;  // columns after EndColumn that belong to the field for the mouse
   KeyCode Hotkey = 0;
-  ShortString HelpText;  // capacity 80
-  ShortString Label;     // capacity 80; "~" marks enclose the hot-key letter
+  ShortString HelpText;                 // capacity 80
+  ShortString Label;                    // capacity 80; "~" marks enclose the hot-key letter
   uint8_t HelpColumn = 0, HelpRow = 0;  // both 0: the form's; a column above 80: never shown
   int8_t LabelColumn = 0, LabelRow = 0;
   uint8_t CursorColumn = 0;  // screen column of the cursor, always on a placeholder
@@ -203,8 +219,8 @@ struct Field {
   ShortString Picture;       // capacity 80
   uint8_t Decimals = 255;    // real fields: digits after the point; 255 = free
   uint16_t Options = 0;
-  CharSet Allowed;    // not empty: only these characters may be typed
-  CharSet Forbidden;  // these characters may not be typed
+  CharSet Allowed;     // not empty: only these characters may be typed
+  CharSet Forbidden;   // these characters may not be typed
   bool Fresh = false;  // just entered; cleared by the first key handled in it
   bool MultiLine = false;
   bool IsButton = false;
@@ -265,7 +281,7 @@ struct Form {
   uint16_t DefaultButton = 0;
   bool FieldFullMessage = true;
   bool Done = false;
-  std::array<uint8_t, 4> Events{};  // the event results of the last hook calls
+  std::array<uint8_t, 4> Events{};  // the last events of the leave, enter, key, after-key hooks
 };
 
 // Settings and state. Start() resets them.
@@ -418,8 +434,8 @@ void RealField(uint16_t Id, conv::Real& V, const ShortString& Picture, uint8_t D
 // A date field bound to the day number V, in date format Format (0-7); its picture supplies
 // the separators, the text keeps the digits. The range is tested only when Minimum and
 // Maximum are both not 0. Records 1005 when no field has the number.
-void DateField(uint16_t Id, int32_t& V, const ShortString& Picture, uint8_t Format,
-               int32_t Minimum, int32_t Maximum);
+void DateField(uint16_t Id, int32_t& V, const ShortString& Picture, uint8_t Format, int32_t Minimum,
+               int32_t Maximum);
 
 // The format text of a date format ("MM/DD/YY" ...), empty outside 0-7. Can't fail.
 ShortString DateFormatText(uint8_t Format);
@@ -456,7 +472,9 @@ void FieldFullResponse();
 void ValidationMessage(const ShortString& text);
 
 // True when every bit of mask is set in the field's options. This function can't fail.
-inline bool HasOptions(const Field& f, uint16_t mask) { return (f.Options & mask) == mask; }
+inline bool HasOptions(const Field& f, uint16_t mask) {
+  return (f.Options & mask) == mask;
+}
 
 // Kind data access (little-endian, as the record lays them out). These can't fail; an offset
 // past the end reads 0 and writes nothing.

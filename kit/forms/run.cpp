@@ -11,8 +11,12 @@ namespace {
 
 constexpr int kWalkSteps = 250;
 
-Form& TheForm() { return *ActiveForm(); }
-Field* Current() { return FindField(TheForm().CurrentField); }
+Form& TheForm() {
+  return *ActiveForm();
+}
+Field* Current() {
+  return FindField(TheForm().CurrentField);
+}
 
 void SetCurrent(uint8_t n) {
   Form& fm = TheForm();
@@ -20,13 +24,23 @@ void SetCurrent(uint8_t n) {
   fm.CurrentNode = FindField(n);
 }
 
-bool Editable(const Field* f) { return f && f->State == kEditable; }
+bool Editable(const Field* f) {
+  return f && f->State == kEditable;
+}
+
+// Makes n current, or the first field when no field has that number.
+void SetCurrentOrFirst(uint8_t n) {
+  SetCurrent(n);
+  Form& fm = TheForm();
+  if (!fm.CurrentNode && !fm.FieldList.empty())
+    SetCurrent(static_cast<uint8_t>(fm.FieldList.front()->Id));
+}
 
 uint8_t Link(const Field& f, uint8_t dir) {
-  uint8_t l = dir == kDirUp ? f.UpLink
-            : dir == kDirDown ? f.DownLink
-            : dir == kDirPrevious ? f.PrevLink
-                                  : f.NextLink;
+  uint8_t l = dir == kDirUp         ? f.UpLink
+              : dir == kDirDown     ? f.DownLink
+              : dir == kDirPrevious ? f.PrevLink
+                                    : f.NextLink;
   if ((dir == kDirUp || dir == kDirPrevious) && l == kLastField) {
     Field* last = FindField(kLastField);
     return last ? static_cast<uint8_t>(last->Id) : 0;
@@ -42,6 +56,7 @@ void EnterThroughHook(uint8_t candidate, bool anyField) {
     SetCurrent(candidate);
     uint8_t n = candidate, event = kEventNone;
     if (fm.EnterFieldHook) fm.EnterFieldHook(n, event);
+    fm.Events[1] = event;
     Field* asked = n != candidate ? FindField(n) : nullptr;
     bool redirect = asked && (anyField || Editable(asked));
     ApplyEvent(event, true);
@@ -114,7 +129,9 @@ bool FormKey(KeyCode key) {
   return false;
 }
 
-bool IsClick(KeyCode key) { return key >= input::kLeftClick && key <= 551; }
+bool IsClick(KeyCode key) {
+  return key >= input::kLeftClick && key <= 551;
+}
 
 // One input event, handled to its end.
 void EventStep() {
@@ -139,6 +156,7 @@ void EventStep() {
   if (fm.KeyHook) {
     uint8_t n = fm.CurrentField, event = kEventNone;
     fm.KeyHook(key, n, event);
+    fm.Events[2] = event;
     ApplyEvent(event, true);
     if (fm.Done) {
       skip = true;
@@ -207,6 +225,7 @@ void EventStep() {
   state.LastTypedChar = input::KeyToChar(key);
   uint8_t event = kEventNone;
   if (fm.AfterKeyHook) fm.AfterKeyHook(fm.CurrentField, event);
+  fm.Events[3] = event;
   ApplyEvent(event, true);
 }
 
@@ -243,6 +262,7 @@ void MoveToField(uint8_t Target, uint8_t Direction) {
 
   uint8_t n = fm.CurrentField, event = kEventNone;
   if (fm.LeaveFieldHook) fm.LeaveFieldHook(n, event);
+  fm.Events[0] = event;
   if (n == 0)
     Target = fm.CurrentField;
   else if (n != fm.CurrentField && Editable(FindField(n)))
@@ -259,13 +279,15 @@ void MoveToField(uint8_t Target, uint8_t Direction) {
   if (fm.Done) return;
   if (fm.CurrentField < 1 || fm.CurrentField > fm.FieldCount || !Current()) return;
   Field* f = Current();
-  if ((f->State != kEditable || !f->TabStop) && Direction != kDirNone) SetCurrent(NextField(Direction));
-  if (!Current()) SetCurrent(1);
+  if ((f->State != kEditable || !f->TabStop) && Direction != kDirNone)
+    SetCurrent(NextField(Direction));
+  if (!Current()) SetCurrentOrFirst(1);
   EnterCurrent();
   if (left != fm.CurrentField) fm.PreviousField = left;
-  if (fm.DefaultButton != 0 && fm.DefaultButton != fm.CurrentField) {
+  Field* entered = Current();
+  if (entered && fm.DefaultButton != 0 && fm.DefaultButton != fm.CurrentField) {
     if (Field* d = FindField(fm.DefaultButton))
-      buttons::DrawButtonLook(*d, !buttons::IsPlainButton(*Current()));
+      buttons::DrawButtonLook(*d, !buttons::IsPlainButton(*entered));
   }
 }
 
@@ -446,10 +468,10 @@ uint8_t RunForm(uint8_t StartField) {
   fm.ExitCode = kExitNone;
   fm.Done = false;
   EnterThroughHook(StartField, true);
-  if (!Current()) SetCurrent(1);
+  if (!Current()) SetCurrentOrFirst(1);
   // The focus never rests on a field that takes no keys when an editable one is there.
-  if (Field* f = Current(); f->State != kEditable || !f->TabStop) SetCurrent(NextField(kDirNext));
-  if (!Current()) SetCurrent(1);
+  if (Field* f = Current(); f && (f->State != kEditable || !f->TabStop))
+    SetCurrentOrFirst(NextField(kDirNext));
   EnterCurrent();
   if (fm.InsertModeHook) fm.InsertModeHook(fm.InsertMode);
   uint8_t event = kEventNone;

@@ -22,14 +22,24 @@ uint8_t Slot(uint8_t k) {
 }
 
 // Shorthands: L text length, W visible characters, I cursor index, F first visible position.
-int L(const Field& f) { return f.Text.length(); }
-int W(const Field& f) { return f.InputLength; }
-int F(const Field& f) { return f.Extension ? f.Extension->FirstVisible : 1; }
-int Cap(const Field& f) { return f.Extension ? f.Extension->Capacity : 0; }
+int L(const Field& f) {
+  return f.Text.length();
+}
+int W(const Field& f) {
+  return f.InputLength;
+}
+int F(const Field& f) {
+  return f.Extension ? f.Extension->FirstVisible : 1;
+}
+int Cap(const Field& f) {
+  return f.Extension ? f.Extension->Capacity : 0;
+}
 void SetF(Field& f, int v) {
   if (f.Extension) f.Extension->FirstVisible = static_cast<uint8_t>(v);
 }
-void Redraw(Field& f) { ScrollDraw(f, forms::kDrawActive); }
+void Redraw(Field& f) {
+  ScrollDraw(f, forms::kDrawActive);
+}
 
 void Right(Field& f) {
   if (!(f.CursorIndex <= L(f) && f.CursorIndex <= Cap(f))) return;
@@ -139,8 +149,9 @@ void Mouse(Field& f) {
     HoldArrow(f, f.EndColumn, true);
   } else if (x >= f.Column && x <= f.EndColumn) {
     forms::Form* fm = forms::ActiveForm();
-    ShortString view = conv::ScrollView(f.Text, static_cast<uint8_t>(F(f)), static_cast<uint8_t>(W(f)),
-                                        static_cast<char>(forms::state.FillChar));
+    ShortString view =
+        conv::ScrollView(f.Text, static_cast<uint8_t>(F(f)), static_cast<uint8_t>(W(f)),
+                         static_cast<char>(forms::state.FillChar));
     size_t p = view.find(static_cast<char>(forms::state.FillChar));
     int first = f.Column + 1;
     int last = p == ShortString::npos ? f.EndColumn - 1 : f.Column + 1 + static_cast<int>(p);
@@ -177,6 +188,7 @@ void ScrollStringField(uint16_t Id, ShortString& Text, uint8_t Width, uint8_t Ca
   f->Picture = ShortString();
   f->InputLength = static_cast<uint8_t>(Width - 2);
   f->EndColumn = static_cast<uint8_t>(f->Column + Width - 1);
+  f->ExtraColumns = 0;
   f->CursorIndex = 1;
   f->CursorColumn = static_cast<uint8_t>(f->Column + 1);
   f->MultiLine = false;
@@ -209,7 +221,9 @@ void ScrollStore(Field& f) {
   if (f.Variable) *static_cast<ShortString*>(f.Variable) = f.Text;
 }
 
-void ScrollDispose(Field& f) { f.Extension.reset(); }
+void ScrollDispose(Field& f) {
+  f.Extension.reset();
+}
 
 bool ScrollValidate(Field& f) {
   if (!f.Text.empty() || forms::HasOptions(f, forms::kEmptyValid)) return true;
@@ -238,7 +252,8 @@ void ScrollDraw(Field& f, uint8_t mode) {
       screen::FastWrite(textColumn, f.Row, on, view);
     }
     uint8_t arrows = Slot(forms::kSlotScroll);
-    char la = static_cast<char>(state.ScrollLeftArrow), ra = static_cast<char>(state.ScrollRightArrow);
+    char la = static_cast<char>(state.ScrollLeftArrow),
+         ra = static_cast<char>(state.ScrollRightArrow);
     if (F(f) > 1)
       screen::FastWrite(f.Column, f.Row, arrows, std::string_view(&la, 1));
     else
@@ -248,7 +263,8 @@ void ScrollDraw(Field& f, uint8_t mode) {
     else
       screen::FastWrite(f.EndColumn, f.Row, on, " ");
   } else {
-    uint8_t a = f.State == forms::kEditable ? Slot(forms::kSlotInactive) : Slot(forms::kSlotProtected);
+    uint8_t a =
+        f.State == forms::kEditable ? Slot(forms::kSlotInactive) : Slot(forms::kSlotProtected);
     screen::FastWrite(textColumn, f.Row, a, view);
     screen::FastWrite(f.Column, f.Row, a, " ");
     screen::FastWrite(f.EndColumn, f.Row, a, " ");

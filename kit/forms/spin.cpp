@@ -73,7 +73,9 @@ void HoldStep(Field& f, bool up) {
 
 }  // namespace
 
-void Start() { state = State(); }
+void Start() {
+  state = State();
+}
 
 void SpinLongField(uint16_t Id, int32_t& Value, uint8_t Digits, int32_t Minimum, int32_t Maximum,
                    int32_t Step) {

@@ -32,6 +32,7 @@ inline constexpr KeyCode kSnapKey = input::kF9;
 // The screen at one moment.
 struct Snapshot {
   std::array<host::Cell, host::kScreenCells> cells;
+  uint8_t cursorCol = 0, cursorRow = 0, cursorStart = 0;
   std::string Text(uint8_t col, uint8_t row, uint8_t len) const {
     std::string s;
     for (int c = col; c < col + len && c <= 80; ++c)
@@ -56,13 +57,17 @@ inline void Key(KeyCode code) {
 inline void Keys(std::initializer_list<KeyCode> codes) {
   for (KeyCode c : codes) Key(c);
 }
-inline void Type(std::string_view text) { headless::PushText(text); }
+inline void Type(std::string_view text) {
+  headless::PushText(text);
+}
 
 // Text shown on the screen now (code page 437 bytes).
 inline std::string Screen(uint8_t col, uint8_t row, uint8_t len) {
   return headless::Text(col, row, len);
 }
-inline std::string Fills(int n) { return std::string(static_cast<size_t>(n), kFillChar); }
+inline std::string Fills(int n) {
+  return std::string(static_cast<size_t>(n), kFillChar);
+}
 
 class FormsTest : public ::testing::Test {
  protected:
@@ -83,6 +88,9 @@ class FormsTest : public ::testing::Test {
       if (k != kSnapKey) return;
       Snapshot s;
       std::copy(host::VideoCells(), host::VideoCells() + host::kScreenCells, s.cells.begin());
+      s.cursorCol = host::CursorCol();
+      s.cursorRow = host::CursorRow();
+      s.cursorStart = host::CursorStart();
       snaps.push_back(s);
       k = 0;
     };

@@ -1,4 +1,5 @@
-// The form engine's tables: creating forms and fields, errors, memory, labels, help lines, disposal.
+// The form engine's tables: creating forms and fields, errors, memory, labels, help lines,
+// disposal.
 #include "tests/kit_forms/fixture.h"
 
 namespace formtest {
@@ -283,6 +284,27 @@ TEST_F(FormsTest, HelpColumnAbove80IsNeverShownAndAFieldPlaceWins) {
   EXPECT_EQ(snaps[1].Text(3, 2, 4), "here");
 }
 
+TEST_F(FormsTest, HelpLineGoesBehindTheWindowsWhenTheFormSaysSo) {
+  for (bool inWindow : {true, false}) {
+    forms::Start();
+    snaps.clear();
+    ShortString a;
+    forms::CreateForms(1);
+    forms::SetFormWindow(10, 5, 50, 12, 1);
+    forms::ActiveForm()->HelpInWindow = inWindow;
+    forms::AddField(1, 2, 2);
+    forms::StringField(1, a, "*****");
+    forms::FindField(1)->HelpText = "Help below";
+    Keys({kSnapKey, input::kEsc});
+    Run();
+    // The last screen row lies outside the window: only the background can show it there.
+    EXPECT_EQ(snaps.at(0).Text(35, 25, 10), inWindow ? std::string(10, ' ') : "Help below")
+        << inWindow;
+    forms::DisposeFields();
+    EXPECT_EQ(Screen(35, 25, 10), std::string(10, ' ')) << "taken off again";
+  }
+}
+
 TEST_F(FormsTest, DisposeFieldsClosesTheWindowAndTheFormCanBeBuiltAgain) {
   screen::FastWrite(1, 10, 0x07, "background row");
   ShortString a = "one";
@@ -318,7 +340,7 @@ TEST_F(FormsTest, SetFormWindowGivesTheFormColoursAndReportsFailure) {
   windows::Window* w = windows::FindWindow(static_cast<uint8_t>(forms::FormWindow()));
   ASSERT_NE(w, nullptr);
   const std::pair<uint8_t, uint8_t> elements[] = {{4, 17}, {6, 17}, {5, 18}, {7, 19},
-                                                   {8, 20}, {9, 21}, {14, 22}};
+                                                  {8, 20}, {9, 21}, {14, 22}};
   for (auto [element, slot] : elements) EXPECT_EQ(w->Colour(element), slot) << int(element);
 
   forms::DisposeFields();

@@ -50,7 +50,12 @@ const NavCase kNavCases[] = {
     {"TabWrapsAfterAddLastField", true, {}, false, 1, {9, 9, 9}, {1, 2, 3, 1}},
     {"ShiftTabFromFirstGoesLast", false, {}, false, 1, {input::kShiftTab}, {1, 3}},
     {"UpFromFirstGoesLast", false, {}, false, 1, {input::kUp}, {1, 3}},
-    {"DownAndTheAltKeys", false, {}, false, 1, {input::kDown, input::kAltRight, input::kAltLeft},
+    {"DownAndTheAltKeys",
+     false,
+     {},
+     false,
+     1,
+     {input::kDown, input::kAltRight, input::kAltLeft},
      {1, 2, 3, 2}},
     {"ProtectedFieldIsSkipped", false, {2}, false, 1, {9, input::kShiftTab}, {1, 3, 1}},
     {"OnlyEditableFieldKeepsTheFocus", false, {2, 3}, false, 1, {9, input::kShiftTab}, {1, 1, 1}},
@@ -131,7 +136,7 @@ TEST_F(RunTest, ValidateAllChecksEveryFieldAndFocusesTheFirstFailure) {
   buttons::AddDefaultButton(3, "  OK  ", forms::kExitOk);
   RecordFocus();
   v[1] = "ok";
-  Keys({input::kTab, input::kTab, input::kTab});  // moving does not validate
+  Keys({input::kTab, input::kTab, input::kTab});   // moving does not validate
   Keys({input::kEnter, kSnapKey, input::kEnter});  // Enter on field 1 presses OK
   Type("7");
   Key(input::kEnter);
@@ -319,6 +324,26 @@ TEST_F(RunTest, HookEventsReload) {
   EXPECT_EQ(snaps[1].Text(kCol, 5, 5), "oneb" + Fills(1));
 }
 
+TEST_F(RunTest, HookEvent2RedrawsEveryFieldAndLabel) {
+  ThreeFields();
+  forms::SetFieldLabel(2, 0, 0, "Two");
+  forms::ActiveForm()->KeyHook = [this](KeyCode& k, uint8_t&, uint8_t& event) {
+    if (k != 'r') return;
+    v[2] = "fresh";
+    v[3] = "new";
+    k = 0;
+    event = forms::kEventRedrawAll;
+  };
+  Keys({'r', kSnapKey, input::kEsc});
+  Run();
+  const Snapshot& s = snaps.at(0);
+  EXPECT_EQ(s.Text(kCol, 6, 5), "fresh");
+  EXPECT_EQ(s.Text(kCol, 7, 5), "new" + Fills(2));
+  EXPECT_EQ(s.Text(6, 6, 3), "Two");
+  EXPECT_EQ(s.Attr(kCol, 5), Slot(forms::kSlotActive)) << "the current field drawn active";
+  EXPECT_EQ(s.Attr(kCol, 6), Slot(forms::kSlotInactive));
+}
+
 TEST_F(RunTest, HelpKeyCallsTheHelpHookWithTheFormAndField) {
   forms::CreateTempForm();
   ThreeFields();
@@ -346,7 +371,7 @@ TEST_F(RunTest, HotKeyOfAFieldMovesTheFocus) {
 
 TEST_F(RunTest, ClickOnAFieldOrItsLabelMovesTheFocusOutsideChangesNothing) {
   ThreeFields();
-  forms::SetFieldLabel(3, 0, 0, "Third");  // columns 4-8 of row 7
+  forms::SetFieldLabel(3, 0, 0, "Third");                         // columns 4-8 of row 7
   for (auto [col, row] : {std::pair{12, 6}, {5, 7}, {40, 20}}) {  // field 2, label 3, nothing
     headless::PushClick(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
     headless::PushWait(500);  // apart: no double click
@@ -428,6 +453,18 @@ TEST_F(RunTest, FormsThatCannotBeEditedAreRefused) {
   EXPECT_EQ(forms::state.LastError, forms::kErrNoKind);
   EXPECT_FALSE(forms::ActiveForm()->Drawn);
   EXPECT_EQ(forms::ActiveForm()->ExitCode, forms::kExitCancel);
+}
+
+TEST_F(RunTest, FieldsNumberedAgainstTheRuleRunWithoutHarm) {
+  forms::AddField(5, kCol, 5);
+  forms::StringField(5, v[1], "*****");
+  forms::AddField(7, kCol, 6);
+  forms::StringField(7, v[2], "*****");
+  RecordFocus();
+  Keys({'a', input::kTab, 'b', input::kShiftTab, input::kEsc});
+  EXPECT_EQ(Run(), forms::kExitCancel);
+  EXPECT_EQ(focus.front(), 5);
+  EXPECT_EQ(v[1].str(), "a");
 }
 
 TEST_F(RunTest, ARunAgainKeepsTheTextsAndStartsAfresh) {
