@@ -349,6 +349,14 @@ struct Parser {
     return n == 0 ? 0 : n + 1;
   }
 
+  // An unfinished sequence past the length limit: drop what came so far and the rest of it up
+  // to its final byte as it arrives, so the outcome does not depend on how reads split it.
+  size_t Overlong(std::string_view s) {
+    d.discarding = true;
+    d.discard_at = now;
+    return s.size();
+  }
+
   // ESC [ ... at s. extra carries Alt when an ESC came before.
   size_t Csi(std::string_view s, uint8_t extra) {
     d.after_cr = false;
@@ -375,7 +383,8 @@ struct Parser {
     size_t q = p;
     while (q < s.size() && s[q] >= 0x20 && s[q] <= 0x2F) ++q;
     if (q == s.size()) {
-      if (final || q > kMaxSequence) return s.size();
+      if (final) return s.size();
+      if (q > kMaxSequence) return Overlong(s);
       return 0;
     }
     auto f = static_cast<uint8_t>(s[q]);
@@ -384,6 +393,7 @@ struct Parser {
       if (q == i) Key(KeyForByte('[', true));
       return q;
     }
+    if (q > kMaxSequence) return q + 1;  // garbage, however the reads split it
     CsiDispatch(s.substr(i, p - i), s.substr(p, q - p), static_cast<char>(f), extra);
     return q + 1;
   }
@@ -462,7 +472,8 @@ struct Parser {
     size_t p = i;
     while (p < s.size() && s[p] >= 0x30 && s[p] <= 0x3F) ++p;
     if (p == s.size()) {
-      if (final || p > kMaxSequence) return s.size();
+      if (final) return s.size();
+      if (p > kMaxSequence) return Overlong(s);
       return 0;
     }
     auto f = static_cast<uint8_t>(s[p]);
@@ -470,6 +481,7 @@ struct Parser {
       if (p == i) Key(KeyForByte('O', true));
       return p;
     }
+    if (p > kMaxSequence) return p + 1;  // garbage, however the reads split it
     std::vector<int> params = Params(s.substr(i, p - i));
     int mod = params.empty() ? 1 : Param(params, params.size() - 1, 1);
     auto mods = static_cast<uint8_t>(ModifierBits(mod) | extra);
@@ -530,6 +542,20 @@ size_t Run(Decoder& d, uint64_t now, bool final, std::vector<Event>& out) {
   Parser p{d, now, final, out};
   size_t pos = 0;
   std::string_view s = d.pending;
+  // The rest of an overlong sequence: parameter and intermediate bytes, then its final byte.
+  // A pause as long as a sequence may take ends it: what comes later is typed anew.
+  if (d.discarding && now > d.discard_at + static_cast<uint64_t>(d.settings.sequence_ms))
+    d.discarding = false;
+  if (d.discarding) d.discard_at = now;
+  while (d.discarding && pos < s.size()) {
+    auto b = static_cast<uint8_t>(s[pos]);
+    if (b >= 0x20 && b <= 0x3F) {
+      ++pos;
+    } else {
+      if (b >= 0x40 && b <= 0x7E) ++pos;
+      d.discarding = false;
+    }
+  }
   while (pos < s.size()) {
     size_t n = p.One(s.substr(pos), 0);
     if (n == 0) break;

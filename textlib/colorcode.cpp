@@ -159,8 +159,8 @@ ShortString RenderCodedText(const ShortString& text) {
     i = t;
     if (i + 1 >= v.size()) break;  // no command, or a last tilde, which is dropped
     size_t len = CommandLength(Upper(static_cast<uint8_t>(v[i + 1])));
-    if (i + len > v.size()) break;  // cut short: consumes the rest
-    Obey(v.substr(i, len));
+    if (i + len > v.size()) break;        // cut short: consumes the rest
+    if (len > 1) Obey(v.substr(i, len));  // a length of 1 drops the tilde alone
     i += len;
   }
   return ShortString();

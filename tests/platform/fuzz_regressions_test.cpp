@@ -51,4 +51,19 @@ TEST(FuzzRegressions, LongSequencesDecodeAlikeWholeOrByteByByte) {
   }
 }
 
+// The tail of an overlong sequence is dropped as it arrives, but a pause ends it: a key typed
+// long after is a key again.
+TEST(FuzzRegressions, APauseEndsAnOverlongSequence) {
+  term_input::Decoder d;
+  term_input::Reset(d, term_input::Settings());
+  std::vector<term_input::Event> out;
+  term_input::Feed(d, "\x1b[" + std::string(70, '1'), 1000, out);
+  term_input::Feed(d, "1A", 1010, out);  // its end, just after: dropped
+  EXPECT_TRUE(out.empty());
+  term_input::Feed(d, "\x1b[" + std::string(70, '1'), 2000, out);
+  term_input::Feed(d, "q", 5000, out);  // seconds later: typed
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].key.ch, 'q');
+}
+
 }  // namespace
