@@ -233,4 +233,22 @@ void WaitMouseRelease();
 // MouseRepeatNextMs. This function can't fail.
 void AutoRepeatPause(bool Held, bool Refresh, uint16_t& DelayMs);
 
+// The mouse pointer is drawn into the screen's cells by the driver, so it must be out of the
+// way while cells under it change. Hides it for the guard's lifetime when it is shown (and
+// hide is true), and shows it again at the end.
+class PointerOff {
+ public:
+  explicit PointerOff(bool hide = true) : hidden_(hide && MouseShown()) {
+    if (hidden_) ShowMouse(false);
+  }
+  ~PointerOff() {
+    if (hidden_) ShowMouse(true);
+  }
+  PointerOff(const PointerOff&) = delete;
+  PointerOff& operator=(const PointerOff&) = delete;
+
+ private:
+  bool hidden_;
+};
+
 }  // namespace input

@@ -17,6 +17,8 @@ State state;
 
 namespace {
 
+using input::PointerOff;
+
 // A page record with the heap buffer it owns (none for page 0) and the bytes booked for both.
 struct PageSlot {
   Page rec;
@@ -32,23 +34,6 @@ constexpr uint8_t kCursorOff = 0x20;
 void SetError(int16_t code) {
   state.LastError = code;
 }
-
-// The mouse pointer is drawn into the screen's cells by the driver, so it must be out of the
-// way while cells under it change. Hides it for the lifetime of the guard when asked to.
-class PointerOff {
- public:
-  explicit PointerOff(bool hide) : hidden_(hide && input::MouseShown()) {
-    if (hidden_) input::ShowMouse(false);
-  }
-  ~PointerOff() {
-    if (hidden_) input::ShowMouse(true);
-  }
-  PointerOff(const PointerOff&) = delete;
-  PointerOff& operator=(const PointerOff&) = delete;
-
- private:
-  bool hidden_;
-};
 
 // A colour graphics adapter snows when video memory is written outside the vertical retrace,
 // so block writes to the visible screen would wait for one here. No display of this host

@@ -12,6 +12,8 @@ namespace windows {
 
 namespace {
 
+using input::PointerOff;
+
 // The full block outline of a resize, white on black.
 constexpr uint8_t kOutlineChar = 219;
 constexpr uint8_t kOutlineAttr = attr::MakeAttr(attr::White, attr::Black);
@@ -151,22 +153,6 @@ void PaintOutline(int x1, int y1, int x2, int y2) {
     paint(x2, y);
   }
 }
-
-// Hides the mouse pointer for the guard's lifetime when it is shown.
-class PointerOff {
- public:
-  PointerOff() : hidden_(input::MouseShown()) {
-    if (hidden_) input::ShowMouse(false);
-  }
-  ~PointerOff() {
-    if (hidden_) input::ShowMouse(true);
-  }
-  PointerOff(const PointerOff&) = delete;
-  PointerOff& operator=(const PointerOff&) = delete;
-
- private:
-  bool hidden_;
-};
 
 bool FillsLimits(const Window& w, int left, int top, int width, int height) {
   const Limits& l = w.Limit;

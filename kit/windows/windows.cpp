@@ -16,25 +16,11 @@ State state;
 
 namespace {
 
+using input::PointerOff;
+
 constexpr size_t kTitleCapacity = 80;
 // The start line's cursor-off bit: the hardware shows no cursor with it set.
 constexpr uint8_t kCursorOff = 0x20;
-
-// Hides the mouse pointer for the guard's lifetime when it is shown.
-class PointerOff {
- public:
-  PointerOff() : hidden_(input::MouseShown()) {
-    if (hidden_) input::ShowMouse(false);
-  }
-  ~PointerOff() {
-    if (hidden_) input::ShowMouse(true);
-  }
-  PointerOff(const PointerOff&) = delete;
-  PointerOff& operator=(const PointerOff&) = delete;
-
- private:
-  bool hidden_;
-};
 
 // Keeps the Next links and the screen layer's top marks in step with the stack.
 void Relink() {
