@@ -118,40 +118,36 @@ bool TrackBox(Window& w, int first, Box box) {
   return on;
 }
 
-// Restores the cells of an outline from the composition buffer.
-void RestoreOutline(int x1, int y1, int x2, int y2) {
-  host::Cell* video = host::VideoCells();
-  auto restore = [&](int x, int y) {
+// Calls cell(i) for the screen index of every on-screen cell of the outline (x1, y1)-(x2, y2);
+// the parts off the screen are skipped (a window moved partly off has an outline there too).
+template <typename CellFn>
+void ForEachOutlineCell(int x1, int y1, int x2, int y2, CellFn cell) {
+  auto at = [&](int x, int y) {
     if (x < 1 || x > kComposeCols || y < 1 || y > kComposeRows) return;
-    const int i = (y - 1) * kComposeCols + (x - 1);
-    video[i] = state.Composition[i];
+    cell((y - 1) * kComposeCols + (x - 1));
   };
   for (int x = x1; x <= x2; ++x) {
-    restore(x, y1);
-    restore(x, y2);
+    at(x, y1);
+    at(x, y2);
   }
   for (int y = y1; y <= y2; ++y) {
-    restore(x1, y);
-    restore(x2, y);
+    at(x1, y);
+    at(x2, y);
   }
 }
 
-// Draws the resize outline straight onto the screen, as DrawBox with the full block draws it,
-// clipped to the screen (a window moved partly off the screen has an outline there too).
+// Restores the cells of an outline from the composition buffer.
+void RestoreOutline(int x1, int y1, int x2, int y2) {
+  host::Cell* video = host::VideoCells();
+  ForEachOutlineCell(x1, y1, x2, y2, [&](int i) { video[i] = state.Composition[i]; });
+}
+
+// Draws the resize outline straight onto the screen, as DrawBox with the full block draws it.
 void PaintOutline(int x1, int y1, int x2, int y2) {
   host::Cell* video = host::VideoCells();
-  auto paint = [&](int x, int y) {
-    if (x < 1 || x > kComposeCols || y < 1 || y > kComposeRows) return;
-    video[(y - 1) * kComposeCols + (x - 1)] = host::Cell{kOutlineChar, kOutlineAttr};
-  };
-  for (int x = x1; x <= x2; ++x) {
-    paint(x, y1);
-    paint(x, y2);
-  }
-  for (int y = y1; y <= y2; ++y) {
-    paint(x1, y);
-    paint(x2, y);
-  }
+  ForEachOutlineCell(x1, y1, x2, y2, [&](int i) {
+    video[i] = host::Cell{kOutlineChar, kOutlineAttr};
+  });
 }
 
 bool FillsLimits(const Window& w, int left, int top, int width, int height) {
