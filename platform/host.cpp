@@ -121,8 +121,14 @@ uint8_t MouseButtonCount() {
 }
 
 uint8_t MouseButtons() {
-  // While a button is held, callers poll until it is released: let a moment pass per poll.
-  Pump(S().buttons ? 1 : 0);
+  // While a button is held, callers poll until it is released (tracking a pressed look): show
+  // what they drew and let a moment pass per poll.
+  if (S().buttons) {
+    Flush();
+    Pump(1);
+  } else {
+    Pump(0);
+  }
   return S().buttons;
 }
 uint8_t MouseCol() {
