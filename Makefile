@@ -69,7 +69,7 @@ $(BUILD)/tolvanik: $(call obj_of,editor/main.cpp) $(call libs_upto,editor)
 $(BUILD)/mkdemo: $(call obj_of,tools/mkdemo.cpp)
 	$(CXX) $(LDFLAGS) -o $@ $^
 
-tests: $(TEST_BINS) $(BUILD)/tolvanik
+tests: $(TEST_BINS) $(BUILD)/tolvanik $(BUILD)/mkdemo
 
 # Runs every test binary; tests that run the real program find it through TOLVANIK_BIN.
 test: tests

@@ -9,8 +9,9 @@ for bin in "$@"; do
   rc=$?
   ran=$(printf '%s\n' "$out" | sed -n 's/^\[==========\] \([0-9]*\) tests\? from.*ran.*/\1/p' | tail -n 1)
   p=$(printf '%s\n' "$out" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' | tail -n 1)
+  sk=$(printf '%s\n' "$out" | sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?,.*/\1/p' | tail -n 1)
   p=${p:-0}
-  f=$(( ${ran:-0} - p ))
+  f=$(( ${ran:-0} - p - ${sk:-0} ))
   if [ $rc -ne 0 ]; then
     printf '%s\n' "$out" | grep -v '^\[       OK \]' | tail -n 60
     bad+=("$(basename "$bin")")
