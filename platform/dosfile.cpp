@@ -15,8 +15,25 @@
 namespace dosfile {
 namespace {
 
+// A remembered resolution. It holds while the result still exists with the same kind, none of
+// the exact spellings that would now win over a case-insensitive match exists, and (for a
+// relative name) the current directory is the same one.
+struct Resolved {
+  std::string dos, host;
+  mode_t kind = 0;
+  std::vector<std::string> probes;
+  bool relative = false;
+  dev_t cwd_dev = 0;
+  ino_t cwd_ino = 0;
+};
+
+constexpr size_t kResolvedCache = 8;
+
 struct State {
   std::function<int16_t(const std::string&)> write_fault;
+  std::vector<Resolved> resolved;  // at most kResolvedCache, replaced in turn
+  size_t next_slot = 0;
+  uint32_t cache_hits = 0;
 };
 
 State& S() {
@@ -73,12 +90,14 @@ std::string Join(const std::string& dir, std::string_view comp) {
 }
 
 // The spelling under which comp exists in dir: the exact one when it exists, otherwise the
-// first case-insensitive match in byte order. found is false when there is none.
-std::string MatchComponent(const std::string& dir, const std::string& comp, bool& found) {
+// first case-insensitive match in byte order. found is false when there is none; exact is true
+// when comp exists as spelled.
+std::string MatchComponent(const std::string& dir, const std::string& comp, bool& found,
+                           bool& exact) {
   struct stat st;
-  found = true;
+  found = exact = true;
   if (Stat(Join(dir, comp), &st, false) == 0) return comp;
-  found = false;
+  found = exact = false;
   std::string best;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return comp;
@@ -114,13 +133,16 @@ bool ReadOnly(const struct stat& st) {
 }
 
 // Opens without blocking on a FIFO or device and without taking a controlling terminal, then
-// returns to blocking I/O. -1 with errno on failure.
-int OpenFile(const std::string& path, int flags, mode_t mode = 0) {
+// returns to blocking I/O unless keep_nonblock (for callers that accept regular files only,
+// on which the flag has no effect: it saves two system calls per record access). -1 with
+// errno on failure.
+int OpenFile(const std::string& path, int flags, mode_t mode = 0, bool keep_nonblock = false) {
   int fd;
   do {
     fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
+  if (keep_nonblock) return fd;
   int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return fd;
@@ -280,7 +302,12 @@ std::string ErrorText(int16_t code) {
   }
 }
 
-std::string ResolvePath(std::string_view dos_name) {
+namespace {
+
+// Resolves afresh. probes receives, for every component matched case-insensitively, its exact
+// spelling in place: should that appear, it would win. all_found is true when every component
+// exists.
+std::string Resolve(std::string_view dos_name, std::vector<std::string>& probes, bool& all_found) {
   std::string_view rest = dos_name;
   bool drive = HasDrive(rest);
   if (drive) rest.remove_prefix(2);
@@ -298,17 +325,78 @@ std::string ResolvePath(std::string_view dos_name) {
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
     std::string comp(rest.substr(i, end - i));
     if (exists) {
-      bool found = false;
-      comp = MatchComponent(path, comp, found);
+      bool found = false, exact = false;
+      std::string match = MatchComponent(path, comp, found, exact);
+      if (!exact) probes.push_back(Join(path, comp));
+      comp = std::move(match);
       exists = found;
     }
     path = Join(path, comp);
     any = true;
     i = end;
   }
+  all_found = any && exists;
   if (!any) return path.empty() && drive ? "." : path;  // "C:" is the current directory
   if (trailing) path += '/';
   return path;
+}
+
+bool IsRelative(std::string_view dos_name) {
+  if (HasDrive(dos_name)) dos_name.remove_prefix(2);
+  return dos_name.empty() || !IsSeparator(dos_name[0]);
+}
+
+// Whether a remembered resolution still holds: a few lstat() calls, no directory reads.
+bool StillHolds(const Resolved& r) {
+  struct stat st;
+  for (const std::string& p : r.probes)
+    if (Stat(p, &st, false) == 0) return false;  // an exact spelling now exists and wins
+  if (r.relative) {
+    if (Stat(".", &st, true) != 0 || st.st_dev != r.cwd_dev || st.st_ino != r.cwd_ino) return false;
+  }
+  return Stat(r.host, &st, false) == 0 && (st.st_mode & S_IFMT) == r.kind;
+}
+
+}  // namespace
+
+// Every record access resolves the same upper-cased name, whose directories would otherwise be
+// read on each one: resolutions of names that exist are remembered and checked on use.
+std::string ResolvePath(std::string_view dos_name) {
+  State& s = S();
+  for (Resolved& r : s.resolved) {
+    if (r.dos.empty() || r.dos != dos_name) continue;
+    if (StillHolds(r)) {
+      ++s.cache_hits;
+      return r.host;
+    }
+    r.dos.clear();  // stale: resolved afresh below
+    break;
+  }
+  Resolved r;
+  bool all_found = false;
+  r.host = Resolve(dos_name, r.probes, all_found);
+  struct stat st;
+  if (!all_found || Stat(r.host, &st, false) != 0) return r.host;
+  r.kind = st.st_mode & S_IFMT;
+  r.relative = IsRelative(dos_name);
+  if (r.relative) {
+    if (Stat(".", &st, true) != 0) return r.host;
+    r.cwd_dev = st.st_dev;
+    r.cwd_ino = st.st_ino;
+  }
+  r.dos = std::string(dos_name);
+  std::string host = r.host;
+  if (s.resolved.size() < kResolvedCache) {
+    s.resolved.push_back(std::move(r));
+  } else {
+    s.resolved[s.next_slot] = std::move(r);
+    s.next_slot = (s.next_slot + 1) % kResolvedCache;
+  }
+  return host;
+}
+
+uint32_t ResolveCacheHits() {
+  return S().cache_hits;
 }
 
 bool FileExists(std::string_view name) {
@@ -505,7 +593,8 @@ int16_t OpenRecords(RecordFile& f, std::string_view name, uint16_t record_size) 
   if (record_size == 0) return kInvalidHandle;
   if (HasWildcards(name)) return kFileNotFound;
   std::string path = ResolvePath(name);
-  int fd = OpenFile(path, O_RDWR);  // never O_CREAT: the file must exist
+  // Never O_CREAT: the file must exist. Anything but a regular file is refused below.
+  int fd = OpenFile(path, O_RDWR, 0, true);
   if (fd < 0) return OpenError(errno, path);
   struct stat st;
   int16_t err = kOk;

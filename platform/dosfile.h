@@ -44,7 +44,8 @@ enum Error : int16_t {
 // Which kind of operation an errno value came from (EIO reads as 100 or 101 by it).
 enum class Op : uint8_t { kOther, kRead, kWrite };
 
-// Resets the layer's state (no write fault installed). This function can't fail.
+// Resets the layer's state (no write fault installed, no remembered names). This function
+// can't fail.
 void Start();
 
 // Turns an errno value into one of the numbers above (table in dosfile.cpp). An ENOENT is
@@ -56,7 +57,16 @@ std::string ErrorText(int16_t code);
 
 // Resolves a DOS-style name (either separator, any letter case, optional drive letter) to a
 // host path as described above. "" stays "". This function can't fail.
+// Resolutions of existing names are remembered (a few, cleared by Start()) and checked on each
+// use by lstat() alone: the result must still exist with the same kind, no exact spelling that
+// would now win over a case-insensitive match may exist, and a relative name must be in the same
+// current directory; otherwise the name is resolved afresh. So a deleted, renamed or replaced
+// entry and a new exact-case one are seen at once. Where several case variants match and none
+// exactly, a variant created later that sorts first is not taken while the remembered one exists.
 std::string ResolvePath(std::string_view dos_name);
+// How many ResolvePath() calls a remembered resolution answered since Start() (for tests and
+// measurements). This function can't fail.
+uint32_t ResolveCacheHits();
 
 // True when a directory search for the name finds an entry of any kind (file, directory,
 // link, device). Wildcards * and ? are allowed in the last component and match the DOS way:

@@ -13,6 +13,8 @@ using host::KeyStroke;
 constexpr uint8_t kEsc = 0x1B;
 // A CSI longer than this is garbage, not a key: it is dropped.
 constexpr size_t kMaxSequence = 64;
+// Where an overlong sequence being dropped stands (Decoder::discarding).
+enum : uint8_t { kDiscardNone, kDiscardCsiParams, kDiscardCsiInter, kDiscardSs3Params };
 
 // Scan codes of the PC keyboard's typewriter keys (US layout): the unshifted and the shifted
 // character of each key, from the scan code given.
@@ -351,8 +353,8 @@ struct Parser {
 
   // An unfinished sequence past the length limit: drop what came so far and the rest of it up
   // to its final byte as it arrives, so the outcome does not depend on how reads split it.
-  size_t Overlong(std::string_view s) {
-    d.discarding = true;
+  size_t Overlong(std::string_view s, uint8_t phase) {
+    d.discarding = phase;
     d.discard_at = now;
     return s.size();
   }
@@ -384,7 +386,7 @@ struct Parser {
     while (q < s.size() && s[q] >= 0x20 && s[q] <= 0x2F) ++q;
     if (q == s.size()) {
       if (final) return s.size();
-      if (q > kMaxSequence) return Overlong(s);
+      if (q > kMaxSequence) return Overlong(s, q > p ? kDiscardCsiInter : kDiscardCsiParams);
       return 0;
     }
     auto f = static_cast<uint8_t>(s[q]);
@@ -473,7 +475,7 @@ struct Parser {
     while (p < s.size() && s[p] >= 0x30 && s[p] <= 0x3F) ++p;
     if (p == s.size()) {
       if (final) return s.size();
-      if (p > kMaxSequence) return Overlong(s);
+      if (p > kMaxSequence) return Overlong(s, kDiscardSs3Params);
       return 0;
     }
     auto f = static_cast<uint8_t>(s[p]);
@@ -542,18 +544,25 @@ size_t Run(Decoder& d, uint64_t now, bool final, std::vector<Event>& out) {
   Parser p{d, now, final, out};
   size_t pos = 0;
   std::string_view s = d.pending;
-  // The rest of an overlong sequence: parameter and intermediate bytes, then its final byte.
-  // A pause as long as a sequence may take ends it: what comes later is typed anew.
+  // The rest of an overlong sequence, byte by byte as the whole-sequence parse would take it:
+  // parameter bytes, then (CSI only) intermediate bytes, then a final byte, which ends it and is
+  // dropped too; any other byte ends it and is read afresh. A pause as long as a sequence may
+  // take also ends it: what comes later is typed anew.
   if (d.discarding && now > d.discard_at + static_cast<uint64_t>(d.settings.sequence_ms))
-    d.discarding = false;
+    d.discarding = kDiscardNone;
   if (d.discarding) d.discard_at = now;
   while (d.discarding && pos < s.size()) {
     auto b = static_cast<uint8_t>(s[pos]);
-    if (b >= 0x20 && b <= 0x3F) {
+    bool param = b >= 0x30 && b <= 0x3F;
+    bool inter = b >= 0x20 && b <= 0x2F;
+    if (param && d.discarding != kDiscardCsiInter) {
+      ++pos;
+    } else if (inter && d.discarding != kDiscardSs3Params) {
+      d.discarding = kDiscardCsiInter;
       ++pos;
     } else {
       if (b >= 0x40 && b <= 0x7E) ++pos;
-      d.discarding = false;
+      d.discarding = kDiscardNone;
     }
   }
   while (pos < s.size()) {

@@ -36,7 +36,7 @@ struct Decoder {
   uint64_t pending_since = 0;  // arrival of pending's first byte
   uint8_t buttons = 0;
   bool after_cr = false;    // the last byte was a CR (a CR LF pair is one Enter)
-  bool discarding = false;  // inside an overlong sequence: drop bytes up to its final byte
+  uint8_t discarding = 0;   // inside an overlong sequence (a Discard phase): drop it to its end
   uint64_t discard_at = 0;  // when its last byte came (a pause ends it)
   uint64_t cr_at = 0;
 };

@@ -112,6 +112,48 @@ bool CellEq(const host::Cell& a, const host::Cell& b) {
   return a.ch == b.ch && a.attr == b.attr;
 }
 
+// Space, 0 and 255 all show as an empty cell.
+bool IsBlank(uint8_t ch) {
+  return ch == ' ' || ch == 0 || ch == 255;
+}
+
+// What a blank shows in colour: its background (0-15) and 16 when it blinks.
+int BlankLook(uint8_t attr, const Settings& s) {
+  int bg = (attr >> 4) & 7;
+  bool blink = (attr & 0x80) != 0;
+  if (blink && s.blink_as_bright) return bg | 8;
+  return bg | (blink ? 16 : 0);
+}
+
+// True when a terminal showing `have` already shows `want`. In colour a blank's foreground is
+// invisible, so blanks compare by background and blink only; in mono underline and reverse make
+// a blank visible, so cells compare exactly there.
+bool LooksSame(const host::Cell& have, const host::Cell& want, const Settings& s) {
+  if (CellEq(have, want)) return true;
+  if (s.mono || !IsBlank(have.ch) || !IsBlank(want.ch)) return false;
+  return BlankLook(have.attr, s) == BlankLook(want.attr, s);
+}
+
+// The background an erase may paint the cell with, or -1: erased cells take the pen's background
+// but never blink, so only non-blinking blanks in colour qualify.
+int EraseBg(const host::Cell& c, const Settings& s) {
+  if (s.mono || !IsBlank(c.ch)) return -1;
+  int look = BlankLook(c.attr, s);
+  return look < 16 ? look : -1;
+}
+
+// A video attribute whose blank shows background bg (0-15) without blinking.
+uint8_t BlankAttrOf(int bg, const Settings& s) {
+  uint8_t attr = static_cast<uint8_t>(((bg & 7) << 4) | 0x07);
+  if ((bg & 8) && s.blink_as_bright) attr |= 0x80;
+  return attr;
+}
+
+// "ESC [ n X" (erase n characters), with the default of 1 left out.
+std::string Ech(int n) {
+  return n == 1 ? std::string("\x1b[X") : "\x1b[" + std::to_string(n) + "X";
+}
+
 // "ESC [ row ; col H" with the defaults of 1 left out.
 std::string Cup(int row, int col) {
   std::string s = "\x1b[";
@@ -137,12 +179,36 @@ struct Builder {
     shown.pen_known = true;
   }
 
+  // The pen to draw a cell with after `pen`: its own, but a blank in colour keeps whatever
+  // foreground is set, as only its background and blink show.
+  Pen PenFor(const host::Cell& c, const Pen& pen, bool known) const {
+    Pen p = PenOf(c.attr, settings);
+    if (known && !settings.mono && IsBlank(c.ch)) {
+      Pen keep = pen;
+      keep.bg = p.bg;
+      keep.blink = p.blink;
+      return keep;
+    }
+    return p;
+  }
+
+  // Appends the bytes of one cell drawn after pen (known: the pen is on the terminal), and
+  // leaves pen as the cell's.
+  void Draw(std::string& s, const host::Cell& c, Pen& pen, bool& known) const {
+    Pen p = PenFor(c, pen, known);
+    s += PenChange(known ? &pen : nullptr, p, settings);
+    pen = p;
+    known = true;
+    if (p.hidden)
+      s += ' ';
+    else
+      s += GlyphRef(c.ch, settings);
+  }
+
   // Draws one cell at the terminal's cursor, which must be at (row, col).
   void Put(int row, int col) {
     const host::Cell& c = cells[row * kCols + col];
-    Pen p = PenOf(c.attr, settings);
-    SetPen(p);
-    out += p.hidden ? std::string(" ") : GlyphRef(c.ch, settings);
+    Draw(out, c, shown.pen, shown.pen_known);
     shown.cells[row * kCols + col] = c;
     // With autowrap off the cursor sticks at the last column, a wider terminal moves on: the
     // column is unknown there (-1), the row is not.
@@ -153,14 +219,7 @@ struct Builder {
   // pen they leave behind.
   std::string Overwrite(int row, int from, int to, Pen& pen, bool& pen_known) const {
     std::string s;
-    for (int c = from; c < to; ++c) {
-      const host::Cell& cell = cells[row * kCols + c];
-      Pen p = PenOf(cell.attr, settings);
-      s += PenChange(pen_known ? &pen : nullptr, p, settings);
-      pen = p;
-      pen_known = true;
-      s += p.hidden ? std::string(" ") : GlyphRef(cell.ch, settings);
-    }
+    for (int c = from; c < to; ++c) Draw(s, cells[row * kCols + c], pen, pen_known);
     return s;
   }
 
@@ -186,7 +245,7 @@ struct Builder {
       if (gap > 0 && gap <= kMaxOverwriteGap && shown.valid) {
         bool same = true;
         for (int c = shown.col; c < col && same; ++c)
-          same = CellEq(shown.cells[row * kCols + c], cells[row * kCols + c]);
+          same = LooksSame(shown.cells[row * kCols + c], cells[row * kCols + c], settings);
         if (same) {
           Pen p = shown.pen;
           bool known = shown.pen_known;
@@ -259,13 +318,100 @@ bool Changed(const Shown& shown, const host::Cell* cells, const Cursor& cursor, 
   if (TooSmall(term_rows, term_cols))
     return shown.notice_rows != term_rows || shown.notice_cols != term_cols;
   if (!shown.valid) return true;
-  if (std::memcmp(shown.cells, cells, sizeof shown.cells) != 0) return true;
+  if (std::memcmp(shown.cells, cells, sizeof shown.cells) != 0) {
+    // Settings are not known here: a blank whose colour changed may look the same, but Frame()
+    // decides that (and then sends nothing).
+    return true;
+  }
   bool want = WantVisible(cursor);
   if (shown.visible != (want ? 1 : 0)) return true;
   if (!want) return false;
   return !shown.pos_known || shown.row != cursor.row - 1 || shown.col != cursor.col - 1 ||
          (shown.shape != CursorShapeParam(cursor.start, cursor.end) && shown.shape != 0);
 }
+
+namespace {
+
+// The first frame after Forget(): clears the screen and records what the clear leaves. With
+// colours on a terminal of exactly 80 x 25 the clear is made in the commonest background of
+// the blanks (erase takes the pen's background on every terminal we drive), so those blanks
+// cost nothing; in mono it is made in the plain pen, which draws {' ', 0x07} exactly. Returns
+// false when the cells are unknown after the clear (colours on a larger terminal, whose rest
+// must stay in the terminal's own colours).
+bool ClearForRepaint(Builder& b, int term_rows, int term_cols) {
+  Shown& shown = b.shown;
+  const Settings& s = b.settings;
+  shown.pos_known = false;
+  shown.notice_rows = shown.notice_cols = 0;
+  bool fits = (term_rows <= 0 || term_rows == kRows) && (term_cols <= 0 || term_cols == kCols);
+  uint8_t clear_attr = 0x07;
+  Pen pen = PenOf(clear_attr, s);
+  if (!s.mono) {
+    if (!fits) {
+      b.out += "\x1b[0m\x1b[2J";
+      shown.pen_known = false;
+      return false;
+    }
+    int count[16] = {};
+    for (int i = 0; i < host::kScreenCells; ++i) {
+      int bg = EraseBg(b.cells[i], s);
+      if (bg >= 0) ++count[bg];
+    }
+    int best = 0;
+    for (int bg = 1; bg < 16; ++bg)
+      if (count[bg] > count[best]) best = bg;
+    clear_attr = BlankAttrOf(best, s);
+    pen = PenOf(clear_attr, s);
+  }
+  shown.pen_known = false;
+  b.SetPen(pen);
+  b.out += "\x1b[2J";
+  for (host::Cell& c : shown.cells) c = {' ', clear_attr};
+  return true;
+}
+
+// Brings one row up to date. An erase (EL to the row end, ECH elsewhere) paints a run of blanks
+// of one background where it is cheaper than writing them; the erased cells are recorded as
+// video memory has them, which is right as blanks compare by background only.
+void Row(Builder& b, int row, bool all, bool el_ok) {
+  const Settings& s = b.settings;
+  const host::Cell* want = b.cells + row * kCols;
+  host::Cell* have = b.shown.cells + row * kCols;
+  auto need = [&](int col) { return all || !LooksSame(have[col], want[col], s); };
+  for (int col = 0; col < kCols;) {
+    if (!need(col)) {
+      have[col] = want[col];
+      ++col;
+      continue;
+    }
+    int bg = EraseBg(want[col], s);
+    if (bg >= 0) {
+      int end = col, last = col;
+      for (; end < kCols && EraseBg(want[end], s) == bg; ++end)
+        if (need(end)) last = end;
+      int n = last - col + 1;
+      bool to_end = el_ok && end == kCols;
+      size_t erase = to_end ? 3 : Ech(n).size();
+      // Spaces leave the cursor after the run, an erase at its start: a cell to draw right after
+      // the run then costs a move.
+      if (last + 1 < kCols && need(last + 1)) erase += n == 1 ? 3 : 3 + (n >= 10 ? 2 : 1);
+      if (erase < static_cast<size_t>(n)) {
+        b.MoveTo(row, col);
+        b.SetPen(b.PenFor(want[col], b.shown.pen, b.shown.pen_known));
+        b.out += to_end ? std::string("\x1b[K") : Ech(n);
+        int upto = to_end ? kCols : last + 1;
+        for (int c = col; c < upto; ++c) have[c] = want[c];
+        col = upto;
+        continue;
+      }
+    }
+    b.MoveTo(row, col);
+    b.Put(row, col);
+    ++col;
+  }
+}
+
+}  // namespace
 
 std::string Frame(Shown& shown, const host::Cell* cells, const Cursor& cursor,
                   const Settings& settings, int term_rows, int term_cols) {
@@ -282,22 +428,16 @@ std::string Frame(Shown& shown, const host::Cell* cells, const Cursor& cursor,
     b.out += "\x1b[?25l";
     shown.visible = 0;
   }
-  if (full) {
-    // Clear once in the terminal's own colours: a larger terminal keeps the rest blank.
-    b.out += "\x1b[0m\x1b[2J";
-    shown.pen_known = false;
-    shown.pos_known = false;
-    shown.notice_rows = shown.notice_cols = 0;
-  }
+  // Cells are known after the clear, unless it had to be made in the terminal's own colours.
+  const bool all = full && !ClearForRepaint(b, term_rows, term_cols);
+  if (full && !all) shown.valid = true;  // lets the cursor moves rewrite known cells
+  // EL erases to the terminal's row end: only where that is the screen's.
+  const bool el_ok = term_cols <= 0 || term_cols == kCols;
   for (int row = 0; row < kRows; ++row) {
     const host::Cell* want_row = cells + row * kCols;
     const host::Cell* have_row = shown.cells + row * kCols;
-    if (!full && std::memcmp(want_row, have_row, kCols * sizeof(host::Cell)) == 0) continue;
-    for (int col = 0; col < kCols; ++col) {
-      if (!full && CellEq(want_row[col], have_row[col])) continue;
-      b.MoveTo(row, col);
-      b.Put(row, col);
-    }
+    if (!all && std::memcmp(want_row, have_row, kCols * sizeof(host::Cell)) == 0) continue;
+    Row(b, row, all, el_ok);
   }
   shown.valid = true;
   if (want) {

@@ -3,6 +3,10 @@
 // Pure: no descriptors, no clock. The caller keeps a Shown record (what the terminal shows as
 // far as we know) and writes each returned frame in one go. Frames are diffs: only changed
 // cells, the shortest cursor moves across gaps and only the attribute changes a cell needs.
+// In colour a blank (space, 0, 255) shows only its background and blink, so it counts as
+// changed only when those change; runs of blanks are erased (EL, ECH) where that is shorter,
+// relying on the background colour erase of the terminals we drive (xterm and its kin, tmux,
+// PuTTY, the Linux console). Mono compares cells exactly.
 #pragma once
 
 #include <cstdint>
@@ -52,13 +56,16 @@ struct Shown {
 // Marks everything unknown, so that the next frame repaints the whole screen. Can't fail.
 void Forget(Shown& shown);
 
-// True when Frame() would have anything to send: cells or cursor differ from what is shown,
+// True when Frame() may have anything to send: cells or cursor differ from what is shown,
 // or the terminal's size calls for a repaint or a notice. Cheap (one memcmp of video memory).
+// A change that does not show (a blank's foreground) makes it true and Frame() send nothing.
 bool Changed(const Shown& shown, const host::Cell* cells, const Cursor& cursor, int term_rows,
              int term_cols);
 
 // The bytes that bring the terminal from `shown` to cells and cursor, and updates `shown` to
-// match. Empty when nothing changed. A terminal smaller than 80 x 25 gets a centred notice
+// match. Empty when nothing visible changed. A repaint (after Forget()) clears the screen in
+// the commonest background of the blanks when the terminal is 80 x 25, and in its own colours
+// when it is larger. A terminal smaller than 80 x 25 gets a centred notice
 // instead (once per size); term_rows or term_cols of 0 or less mean "unknown, assume 80 x 25".
 std::string Frame(Shown& shown, const host::Cell* cells, const Cursor& cursor,
                   const Settings& settings, int term_rows, int term_cols);

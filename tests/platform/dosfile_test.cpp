@@ -136,6 +136,86 @@ TEST_F(DosFileTest, ResolvesDosNamesComponentByComponent) {
   for (const Case& c : cases) EXPECT_EQ(dosfile::ResolvePath(c.dos), c.host) << c.dos;
 }
 
+TEST_F(DosFileTest, RememberedNamesSeeEveryChangeThatAltersTheResolution) {
+  // Each case: T<n>/Igm/Halvorne.dat is resolved twice (the second time from memory), then the
+  // change, then the name must resolve as it would afresh.
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& t)> change;
+    const char* want;  // below T<n>/
+  } cases[] = {
+      {"file deleted", [](const std::string& t) { fs::remove(t + "/Igm/Halvorne.dat"); },
+       "Igm/HALVORNE.DAT"},
+      {"renamed to another case variant",
+       [](const std::string& t) { fs::rename(t + "/Igm/Halvorne.dat", t + "/Igm/halvorne.dat"); },
+       "Igm/halvorne.dat"},
+      {"an exact-case file appears beside it",
+       [](const std::string& t) { Put(t + "/Igm/HALVORNE.DAT", "new"); }, "Igm/HALVORNE.DAT"},
+      {"an exact-case directory appears on the way",
+       [](const std::string& t) { Put(t + "/IGM/halvorne.dat", "new"); }, "IGM/halvorne.dat"},
+      {"its directory renamed and another variant made",
+       [](const std::string& t) {
+         fs::rename(t + "/Igm", t + "/Old");
+         Put(t + "/igm/Halvorne.DAT", "new");
+       },
+       "igm/Halvorne.DAT"},
+      {"replaced by a directory of the same name",
+       [](const std::string& t) {
+         fs::remove(t + "/Igm/Halvorne.dat");
+         fs::create_directories(t + "/Igm/Halvorne.dat");
+       },
+       "Igm/Halvorne.dat"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string t = "t" + std::to_string(n++);
+    Put(t + "/Igm/Halvorne.dat", "old");
+    std::string dos = "T" + t.substr(1) + "\\IGM\\HALVORNE.DAT";
+    EXPECT_EQ(dosfile::ResolvePath(dos), t + "/Igm/Halvorne.dat");
+    uint32_t hits = dosfile::ResolveCacheHits();
+    EXPECT_EQ(dosfile::ResolvePath(dos), t + "/Igm/Halvorne.dat");
+    EXPECT_EQ(dosfile::ResolveCacheHits(), hits + 1);
+    c.change(t);
+    EXPECT_EQ(dosfile::ResolvePath(dos), t + "/" + c.want);
+    EXPECT_EQ(dosfile::ResolvePath(dos), t + "/" + c.want);  // and remembered anew
+  }
+  dosfile::Start();
+  EXPECT_EQ(dosfile::ResolveCacheHits(), 0u);
+  EXPECT_EQ(dosfile::ResolvePath("T0\\IGM\\HALVORNE.DAT"), "t0/Igm/HALVORNE.DAT");
+  EXPECT_EQ(dosfile::ResolveCacheHits(), 0u);  // forgotten by Start()
+}
+
+TEST_F(DosFileTest, ARememberedRelativeNameIsResolvedAfreshInAnotherDirectory) {
+  Put("one/Igm/Halvorne.dat", "1");
+  Put("two/Igm/Halvorne.dat", "2");
+  Put("two/IGm/Halvorne.dat", "3");  // sorts first: the one taken there
+  fs::current_path(root_ + "/one");
+  EXPECT_EQ(dosfile::ResolvePath("IGM\\HALVORNE.DAT"), "Igm/Halvorne.dat");
+  EXPECT_EQ(dosfile::ResolvePath("IGM\\HALVORNE.DAT"), "Igm/Halvorne.dat");
+  fs::current_path(root_ + "/two");
+  EXPECT_EQ(dosfile::ResolvePath("IGM\\HALVORNE.DAT"), "IGm/Halvorne.dat");
+}
+
+TEST_F(DosFileTest, RecordFilesOpenTheFileTheNameNowResolvesTo) {
+  Put("Igm/Halvorne.dat", Pattern(kRec, 1));
+  std::string dos = DosRoot() + "\\IGM\\HALVORNE.DAT";
+  char buf[kRec];
+  for (uint8_t seed : {1, 1, 2, 3}) {
+    if (seed == 2) {
+      fs::remove("Igm/Halvorne.dat");
+      Put("Igm/halvorne.DAT", Pattern(kRec, 2));
+    }
+    if (seed == 3) Put("Igm/HALVORNE.DAT", Pattern(kRec, 3));
+    dosfile::RecordFile f;
+    ASSERT_EQ(dosfile::OpenRecords(f, dos, kRec), dosfile::kOk);
+    ASSERT_EQ(dosfile::ReadRecord(f, buf), dosfile::kOk);
+    EXPECT_EQ(std::string(buf, kRec), Pattern(kRec, seed)) << int(seed);
+    dosfile::CloseRecords(f);
+  }
+  EXPECT_GE(dosfile::ResolveCacheHits(), 1u);
+}
+
 TEST_F(DosFileTest, FileExistsSearchesEveryKindOfEntryWithDosWildcards) {
   Put("Igm/Halvorne.dat", "x");
   Put("Igm/README", "x");

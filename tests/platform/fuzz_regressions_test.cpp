@@ -38,6 +38,9 @@ TEST(FuzzRegressions, LongSequencesDecodeAlikeWholeOrByteByByte) {
       {"CSI with 64 intermediates", "\x1b[" + std::string(64, ')')},
       {"CSI with 70 parameter digits", "\x1b[" + std::string(70, '1') + "A"},
       {"SS3 with 70 parameter digits", "\x1bO" + std::string(70, '1') + "P"},
+      {"CSI whose intermediates are followed by a parameter byte",
+       "\x1b[" + std::string(90, '%') + "1;2\x1b[["},
+      {"SS3 followed by an intermediate byte", "\x1bO" + std::string(70, '1') + "%q"},
   };
   for (const auto& c : cases) {
     term_input::Decoder whole, split;

@@ -5,6 +5,7 @@
 #include <vterm.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -75,7 +76,13 @@ std::string ColourMismatch(const VTermColor& c, int dos, const Settings& s) {
   return "";
 }
 
-// Compares every cell the terminal shows with video memory; returns the first difference.
+bool IsBlank(uint8_t ch) {
+  return ch == 0 || ch == ' ' || ch == 255;
+}
+
+// Compares every cell the terminal shows with video memory; returns the first difference. A
+// blank (space, 0, 255) only has to look blank: an empty or space cell of its background and
+// blink, whatever its foreground.
 std::string Mismatch(const Vt& vt, const Cell* cells, const Settings& s) {
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kCols; ++col) {
@@ -85,12 +92,16 @@ std::string Mismatch(const Vt& vt, const Cell* cells, const Settings& s) {
                           " (ch " + std::to_string(want.ch) + " attr " + std::to_string(want.attr) +
                           "): ";
       char32_t glyph = term_cp437::ToUnicode(want.ch);
-      if (got.chars[0] != glyph) return where + "glyph U+" + std::to_string(got.chars[0]);
+      bool blank = IsBlank(want.ch);
+      uint32_t g = got.chars[0];
+      if (blank ? !(g == 0 || g == 0x20 || g == 0xA0) : g != glyph)
+        return where + "glyph U+" + std::to_string(g);
       if (got.width != 1) return where + "width";
       bool blink = want.attr & 0x80;
       int fg = want.attr & 15, bg = (want.attr >> 4) & 7;
       if (s.blink_as_bright && blink) bg |= 8, blink = false;
-      if (std::string m = ColourMismatch(got.fg, fg, s); !m.empty()) return where + "fg " + m;
+      if (std::string m = ColourMismatch(got.fg, fg, s); !m.empty() && !blank)
+        return where + "fg " + m;
       if (std::string m = ColourMismatch(got.bg, bg, s); !m.empty()) return where + "bg " + m;
       if (got.attrs.blink != blink) return where + "blink";
       if (got.attrs.bold || got.attrs.reverse || got.attrs.underline) return where + "extra attrs";
@@ -149,6 +160,145 @@ TEST_P(FullScreen, SmallUpdatesCostFewBytesAndKeepTheScreenRight) {
   vt.Feed(update);
   EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
   EXPECT_LT(update.size(), s.truecolour ? 140u : 70u) << update;
+}
+
+// Text everywhere, so that an erase or a skipped blank that leaves anything behind shows.
+void FillText(Screen& sc, uint8_t attr = 0x1E) {
+  for (int i = 0; i < host::kScreenCells; ++i)
+    sc.cells[i] = {static_cast<uint8_t>('a' + i % 26), attr};
+}
+
+void Fill(Screen& sc, int row, int from, int to, Cell c) {
+  for (int col = from; col < to; ++col) sc.cells[row * kCols + col] = c;
+}
+
+TEST_P(FullScreen, RunsOfBlanksAreErasedInTheirBackgroundAndShowRight) {
+  const Settings s = GetParam().settings;
+  struct Case {
+    const char* what;
+    std::function<void(Screen&)> change;
+    const char* expect;  // a sequence the frame must hold (nullptr: none)
+  } cases[] = {
+      {"a run at the row end",
+       [](Screen& sc) {
+         Fill(sc, 4, 40, kCols, {' ', 0x17});
+       },
+       "\x1b[K"},
+      {"a run in the middle",
+       [](Screen& sc) {
+         Fill(sc, 5, 10, 40, {0, 0x4E});
+       },
+       "\x1b[30X"},
+      {"a run followed by text",
+       [](Screen& sc) {
+         Fill(sc, 6, 0, 20, {255, 0x20});
+         Fill(sc, 6, 20, 25, {'T', 0x2F});
+       },
+       "\x1b[20X"},
+      {"two backgrounds in a row, the second to the row end",
+       [](Screen& sc) {
+         Fill(sc, 7, 0, 30, {' ', 0x3A});
+         Fill(sc, 7, 30, kCols, {' ', 0x5A});
+       },
+       "\x1b[K"},
+      {"after a colour change, one cell of text between runs",
+       [](Screen& sc) {
+         Fill(sc, 8, 0, 20, {' ', 0x61});
+         Fill(sc, 8, 20, 21, {'#', 0x0C});
+         Fill(sc, 8, 21, 60, {' ', 0x61});
+       },
+       "\x1b[39X"},
+      {"blinking blanks (blink or bright background, never lost)",
+       [](Screen& sc) {
+         Fill(sc, 9, 0, 50, {' ', 0x9F});
+       },
+       nullptr},
+      {"a whole screen of one background",
+       [](Screen& sc) {
+         Fill(sc, 0, 0, host::kScreenCells, {' ', 0x70});
+       },
+       "\x1b[K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen sc;
+    FillText(sc);
+    Vt vt;
+    vt.Feed(sc.Frame(s));
+    c.change(sc);
+    std::string f = sc.Frame(s);
+    vt.Feed(f);
+    EXPECT_EQ(Mismatch(vt, sc.cells, s), "") << f;
+    if (c.expect) {
+      EXPECT_NE(f.find(c.expect), std::string::npos) << f;
+    } else if (!s.blink_as_bright) {
+      // Terminals differ in whether erased cells blink: blinking blanks are written out.
+      EXPECT_EQ(f.find('X'), std::string::npos) << f;
+      EXPECT_EQ(f.find("\x1b[K"), std::string::npos) << f;
+    }
+    EXPECT_EQ(sc.Frame(s), "");
+    // Text written later over the erased cells takes its own colours.
+    Fill(sc, 9, 5, 8, {'Z', 0x0B});
+    Fill(sc, 4, 70, 72, {'Z', 0x0B});
+    vt.Feed(sc.Frame(s));
+    EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+  }
+}
+
+TEST_P(FullScreen, ABlankChangingOnlyItsInvisibleForegroundSendsNothing) {
+  const Settings s = GetParam().settings;
+  Screen sc;
+  sc.cursor.start = 0x20;
+  Fill(sc, 0, 0, host::kScreenCells, {' ', 0x17});
+  Vt vt;
+  vt.Feed(sc.Frame(s));
+  Fill(sc, 3, 0, kCols, {0, 0x1E});    // other glyph and foreground, same look
+  Fill(sc, 4, 0, kCols, {' ', 0x9E});  // blinks: that shows
+  std::string f = sc.Frame(s);
+  vt.Feed(f);
+  EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+  EXPECT_LT(f.size(), 200u) << f;
+  EXPECT_EQ(sc.Frame(s), "");
+  // The terminal still has the old foreground there: text drawn later must set its own.
+  sc.cells[3 * kCols + 7] = {'Q', 0x1E};
+  vt.Feed(sc.Frame(s));
+  EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+}
+
+TEST_P(FullScreen, RandomBlankHeavyChangesAndRepaintsKeepTheTerminalInStep) {
+  // Long runs of blanks of a few backgrounds with any foreground, some blinking, text between,
+  // and now and then a full repaint: every erase, skip and cursor move is checked cell by cell.
+  const Settings s = GetParam().settings;
+  std::mt19937 rng(2026);
+  Screen sc;
+  Vt vt;
+  vt.Feed(sc.Frame(s));
+  const uint8_t bgs[] = {0x00, 0x10, 0x70, 0x40};
+  for (int frame = 0; frame < 400; ++frame) {
+    if (rng() % 40 == 0) term_output::Forget(sc.shown);
+    int changes = static_cast<int>(rng() % 8);
+    for (int k = 0; k < changes; ++k) {
+      int at = static_cast<int>(rng() % host::kScreenCells);
+      int len = static_cast<int>(rng() % (rng() % 4 == 0 ? 160 : 24)) + 1;
+      uint8_t attr =
+          static_cast<uint8_t>(bgs[rng() % 4] | (rng() % 16) | (rng() % 6 == 0 ? 0x80 : 0));
+      bool text = rng() % 4 == 0;
+      for (int i = at; i < at + len && i < host::kScreenCells; ++i) {
+        const uint8_t blanks[] = {' ', 0, 255};
+        uint8_t ch = text ? static_cast<uint8_t>('A' + rng() % 26) : blanks[rng() % 3];
+        sc.cells[i] = {ch, rng() % 5 ? attr : static_cast<uint8_t>(attr ^ (rng() % 16))};
+      }
+    }
+    sc.cursor.col = static_cast<uint8_t>(rng() % kCols + 1);
+    sc.cursor.row = static_cast<uint8_t>(rng() % kRows + 1);
+    sc.cursor.start = rng() % 5 == 0 ? 0x20 : 6;
+    vt.Feed(sc.Frame(s));
+    ASSERT_EQ(Mismatch(vt, sc.cells, s), "") << "frame " << frame;
+    if (!(sc.cursor.start & 0x20)) {
+      ASSERT_EQ(vt.Cursor().row, sc.cursor.row - 1) << "frame " << frame;
+      ASSERT_EQ(vt.Cursor().col, sc.cursor.col - 1) << "frame " << frame;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, FullScreen,
@@ -217,7 +367,8 @@ TEST(Renderer, RawCodePageModeSendsBytesButNoControlCodes) {
   Settings s;
   s.raw_cp437 = true;
   Screen sc;
-  for (int i = 0; i < 256; ++i) sc.cells[i] = {static_cast<uint8_t>(i), 0x07};
+  // On blue: the black rest of the screen is cleared, these 256 cells are each drawn.
+  for (int i = 0; i < 256; ++i) sc.cells[i] = {static_cast<uint8_t>(i), 0x17};
   sc.cursor.start = 0x20;
   std::string f = sc.Frame(s);
   // Take out our own sequences and cursor moves (CR LF between rows); what is left is the text.
@@ -357,6 +508,64 @@ TEST(Renderer, SmallerTerminalGetsANoticeOnceAndAFullRepaintWhenLargeEnough) {
   vt.Feed("\x1b[2Jleftover notice");
   vt.Feed(sc.Frame(s, 25, 80));
   EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+}
+
+TEST(Renderer, AFullRepaintClearsInTheCommonestBackgroundAndSkipsItsBlanks) {
+  Settings s;
+  Screen sc;
+  Fill(sc, 0, 0, host::kScreenCells, {' ', 0x1F});
+  Fill(sc, 0, 0, kCols, {' ', 0x70});  // a menu bar
+  for (int i = 0; i < 10; ++i)
+    sc.cells[12 * kCols + 30 + i] = {static_cast<uint8_t>('0' + i), 0x1E};
+  std::string f = sc.Frame(s);
+  EXPECT_NE(f.find("44m\x1b[2J"), std::string::npos) << f;
+  EXPECT_LT(f.size(), 100u) << f;
+  Vt vt;
+  vt.Feed(f);
+  EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+}
+
+TEST(Renderer, ALargerTerminalKeepsItsOwnColoursOutsideTheScreen) {
+  // No clear in a colour and no erase to the row end there: both would paint past the screen.
+  Settings s;
+  Screen sc;
+  Fill(sc, 0, 0, host::kScreenCells, {' ', 0x1F});
+  for (int rows : {25, 40}) {
+    SCOPED_TRACE(rows);
+    Vt vt(rows, 132);
+    term_output::Forget(sc.shown);
+    vt.Feed(sc.Frame(s, rows, 132));
+    Fill(sc, 3, 20, kCols, {' ', 0x40});
+    vt.Feed(sc.Frame(s, rows, 132));
+    EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
+    for (VTermPos p :
+         {VTermPos{0, 80}, VTermPos{3, 80}, VTermPos{24, 131}, VTermPos{rows - 1, 0}}) {
+      if (p.row < kRows && p.col < kCols) continue;
+      VTermScreenCell c = vt.At(p.row, p.col);
+      EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) << p.row << "," << p.col;
+    }
+    Fill(sc, 3, 20, kCols, {' ', 0x1F});
+  }
+}
+
+TEST(Renderer, MonochromeBlanksCompareExactly) {
+  // Underline and reverse show on a blank: a blank whose attribute changes is redrawn.
+  Settings s;
+  s.mono = true;
+  Screen sc;
+  sc.cursor.start = 0x20;
+  Vt vt;
+  vt.Feed(sc.Frame(s));
+  Fill(sc, 2, 0, 10, {' ', 0x01});  // underlined
+  Fill(sc, 3, 0, 10, {' ', 0x70});  // reverse
+  vt.Feed(sc.Frame(s));
+  EXPECT_TRUE(vt.At(2, 5).attrs.underline);
+  EXPECT_TRUE(vt.At(3, 5).attrs.reverse);
+  Fill(sc, 2, 0, 10, {' ', 0x07});
+  Fill(sc, 3, 0, 10, {0, 0x07});
+  vt.Feed(sc.Frame(s));
+  EXPECT_FALSE(vt.At(2, 5).attrs.underline);
+  EXPECT_FALSE(vt.At(3, 5).attrs.reverse);
 }
 
 TEST(Renderer, KeepScreenTextHoldsTheRowsUpToTheLastNonBlankOne) {
