@@ -155,8 +155,9 @@ int16_t CloseFd(int fd, Op op) {
 }
 
 // Writes all of data at the file's own position (offset < 0) or at offset.
-int16_t WriteAll(int fd, const char* data, size_t size, int64_t offset) {
+int16_t WriteAll(int fd, const char* data, size_t size, int64_t offset, size_t* written = nullptr) {
   size_t done = 0;
+  if (written) *written = 0;
   while (done < size) {
     ssize_t n = offset < 0 ? write(fd, data + done, size - done)
                            : pwrite(fd, data + done, size - done, offset + done);
@@ -164,6 +165,7 @@ int16_t WriteAll(int fd, const char* data, size_t size, int64_t offset) {
     if (n < 0) return ErrorFromErrno(errno, Op::kWrite);
     if (n == 0) return kDiskWriteError;
     done += static_cast<size_t>(n);
+    if (written) *written = done;
   }
   return kOk;
 }
@@ -651,9 +653,22 @@ int16_t WriteRecord(RecordFile& f, const void* buffer) {
   struct stat st;
   if (fstat(f.fd, &st) < 0) return ErrorFromErrno(errno, Op::kWrite);
   if (offset + f.record_size > st.st_size) return kDiskWriteError;  // would grow the file
+  // The slot's old bytes, so that a write the kernel takes only in part can be undone.
+  std::string old(f.record_size, '\0');
+  size_t got = 0;
+  while (got < old.size()) {
+    ssize_t n = pread(f.fd, old.data() + got, old.size() - got, offset + static_cast<int64_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorFromErrno(errno, Op::kRead);
+    if (n == 0) return kDiskWriteError;
+    got += static_cast<size_t>(n);
+  }
   // One pwrite of the whole record; should the kernel take only part of it, the rest follows
-  // at once rather than leave a half-written record behind.
-  int16_t err = WriteAll(f.fd, static_cast<const char*>(buffer), f.record_size, offset);
+  // at once. Should that fail, the part already written gets its old bytes back (that range was
+  // accepted once), so the slot is never left half old, half new.
+  size_t written = 0;
+  int16_t err = WriteAll(f.fd, static_cast<const char*>(buffer), f.record_size, offset, &written);
+  if (err != kOk && written > 0) WriteAll(f.fd, old.data(), written, offset);
   if (err == kOk) ++f.position;
   return err;
 }

@@ -345,11 +345,10 @@ TEST(FileFaults, EachEndsCleanlyWithItsNumberAndTheFilesUnchanged) {
   for (const Case& c : Cases()) RunCase(c);
 }
 
-// fault: platform/dosfile.cpp WriteRecord (WriteAll): when the kernel takes only part of the
-// record and refuses the rest, the part already written stays, so the slot holds a record half
-// new, half old (here bytes 73-89 reset, 90-106 not) while the program reports error 101.
-// Disabled rather than skipped: the test runner counts a skipped test as a failed one.
-TEST(FileFaults, DISABLED_ShortWriteLeavesNoHalfWrittenRecord) {
+// A write the kernel takes only in part (here the file-size limit cuts the record at byte 90)
+// must not leave the slot half new, half old: the program reports 101 and the slot keeps its
+// old bytes.
+TEST(FileFaults, ShortWriteLeavesNoHalfWrittenRecord) {
   RunCase(ShortWrite());
 }
 
