@@ -138,7 +138,9 @@ void SearchPlayer() {
       }
     }
     ++i;
-    if (i >= CountRecords() || i > 255) break;  // counted afresh: the file may change meanwhile
+    // Counted afresh, and reached or passed: a file that another program shrank meanwhile ends
+    // the walk rather than a read past its end.
+    if (i >= CountRecords() || i > 255) break;
   }
   ShortString text = "No match found for ";
   text.append(typed.view());

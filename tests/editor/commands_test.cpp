@@ -393,6 +393,27 @@ TEST_F(CommandsTest, SearchOfALargeFileEnds) {
   EXPECT_TRUE(Shows(Shots::All()[0], "No match found for zzz!"));
 }
 
+// The walk ends once the counter reaches the count, even when the file shrank below the counter
+// meanwhile (emptied by another program while a question was up): no read past its end.
+TEST_F(CommandsTest, SearchEndsWhenTheFileShrinksBehindIt) {
+  EXPECT_EXIT(
+      {
+        Load(NumberedRecords(3));
+        input::state.KeyHook = [](input::KeyCode& key, uint8_t&, uint8_t&) {
+          if (key != 256 + Shots::kScan) return;
+          std::filesystem::resize_file("halvorne.dat", 0);
+          key = 0;
+        };
+        headless::PushText("player\r");
+        Shots::Snap();  // while the first question is up, the file is emptied
+        PushCode(input::kAltN);
+        PushCode(input::kEnter);  // closes the no-match box
+        editor::SearchPlayer();
+        std::exit(headless::PendingSteps() == 0 ? 0 : 1);  // the no-match box took Enter
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The stats reset.
 
