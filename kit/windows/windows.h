@@ -16,6 +16,8 @@
 //   returns 0 rather than hand out an Id that means "no window".
 // - RefreshScreen with no window open does nothing (the composition buffer is stale then, and
 //   copying it would wipe what the program wrote to the screen meanwhile).
+// - "No restore bounds" is a flag of its own (HasRestore) rather than 0 in RestoreLeft: a window
+//   moved to column 0 or left of it and then zoomed must still come back to where it was.
 // - A title that is cut in a window too narrow to hold any of its characters shows as much of
 //   the ".." mark as fits (nothing for a width of 10 or less).
 #pragma once

@@ -239,6 +239,18 @@ TEST_F(WinCtlTest, ZoomFillsTheLimitsAndComesBack) {
   EXPECT_FALSE(windows::IsZoomed(W(id)));
 }
 
+TEST_F(WinCtlTest, AWindowAtColumnZeroUnzoomsToWhereItWas) {
+  uint8_t id = windows::CreateWindow(0, 3, 29, 10, 1);
+  windows::SetWindowKind(id, 4);
+  windows::ShowWindow(id);
+  Control(input::kF5);
+  ASSERT_TRUE(windows::IsZoomed(W(id)));
+  Control(input::kF5);
+  EXPECT_EQ(W(id).Left(), 0);
+  EXPECT_EQ(W(id).Top(), 3);
+  EXPECT_EQ(W(id).Width(), 30);
+}
+
 TEST_F(WinCtlTest, ZoomWithoutMemoryDoesNothing) {
   uint8_t id = OpenWindow(4, 1);
   // Zooming needs (2000 - 240) cells more: two bytes each.
