@@ -382,7 +382,7 @@ ShortString RealToStr(Real value, uint8_t decimals) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   const int places = decimals == 255 ? 11 : (decimals > 11 ? 11 : decimals);
-  const bool negative = std::signbit(value);
+  const bool negative = value < 0;  // -0.0 is no negative value
 
   // The shortest decimal digits that give back the value: the digits the value was typed
   // with, so 2.675 rounds to 2.68 although its binary form lies just below.
@@ -424,8 +424,8 @@ ShortString RealToStr(Real value, uint8_t decimals) {
     while (out.back() == '0') out.pop_back();
     if (out.back() == '.') out.pop_back();
   }
-  // A negative value that rounds to nothing but zeros shows no sign.
-  if (negative && shown.find_first_not_of('0') != std::string::npos) out.insert(0, "-");
+  // Every negative value gets its sign, also one that rounds to zeros (-0.001 gives -0.00).
+  if (negative) out.insert(0, "-");
   return ShortString(out);
 }
 

@@ -158,9 +158,10 @@ int16_t StrToInt(const ShortString& text);
 Real StrToReal(const ShortString& text);
 
 // value in fixed-point notation with decimals digits after the point (at most 11, no point
-// for 0), rounded half up at the last digit shown, '-' before a negative value that does not
-// show as zero. decimals 255: 11 digits, then trailing zeros and a trailing point removed.
-// Infinities and NaN give "INF", "-INF" and "NAN". This function can't fail.
+// for 0), rounded half up at the last digit shown, '-' before every negative value (also one
+// that rounds to zeros: -0.001 with 2 decimals is "-0.00"). decimals 255: 11 digits, then trailing
+// zeros and a trailing point removed. Infinities and NaN give "INF", "-INF" and "NAN". This
+// function can't fail.
 ShortString RealToStr(Real value, uint8_t decimals);
 
 }  // namespace conv

@@ -10,6 +10,7 @@
 #include "kit/base/misc.h"
 #include "kit/input/input.h"
 #include "kit/screen/display.h"
+#include "platform/console.h"
 
 namespace screen {
 
@@ -295,9 +296,11 @@ void InitScreen() {
 }
 
 void ShutdownScreen() {
-  // The text-mode switch clears the screen in LightGray on Black with the cursor at home.
+  // The text-mode switch clears the screen in LightGray on Black with the cursor at home, and
+  // puts the console's own colours back to normal as well.
   host::Cell* video = host::VideoCells();
   std::fill_n(video, host::kScreenCells, host::Cell{' ', 0x07});
+  console::SetTextAttr(0x07);
   host::SetCursorPos(1, 1);
   HardwareShape(state.StartCursorStart, state.StartCursorEnd);
   host::Flush();

@@ -108,8 +108,9 @@ void Start();
 // target then.
 void InitScreen();
 
-// Program end: clears video memory (blank, LightGray on Black) with the cursor at 1,1 as the
-// text-mode switch would, puts back the cursor shape of start-up and restores the terminal.
+// Program end: clears video memory (blank, LightGray on Black) with the cursor at 1,1 and the
+// console's TextAttr back to LightGray on Black, as the text-mode switch would, puts back the
+// cursor shape of start-up and restores the terminal.
 void ShutdownScreen();
 
 // The message of an error number: 1001 "Insufficient memory to initialize program", 1002

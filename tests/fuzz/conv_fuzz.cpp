@@ -204,8 +204,7 @@ void CheckReal(double x, uint8_t decimals) {
              (places == 0) != (point == std::string::npos)) {
     Fail("number of decimals", what);
   }
-  bool all_zero = s.find_first_of("123456789") == std::string::npos;
-  if ((s[0] == '-') != (std::signbit(x) && !all_zero)) Fail("sign", what);
+  if ((s[0] == '-') != (x < 0)) Fail("sign", what);
 
   // The text reads back, within half a unit of the last place shown (and the value's own
   // rounding); a text of at most 15 digits shows again as itself.
@@ -220,7 +219,10 @@ void CheckReal(double x, uint8_t decimals) {
     if (c >= '1' && c <= '9') started = true;
     if (started && Digit(c)) ++significant;
   }
-  if (significant <= 15 && conv::RealToStr(y, decimals).view() != s)
+  // A negative value shown as zeros ("-0.0") reads back as negative zero, which is no negative
+  // value and so shows without its sign.
+  const bool negative_zeros = s[0] == '-' && significant == 0;
+  if (significant <= 15 && !negative_zeros && conv::RealToStr(y, decimals).view() != s)
     Fail("shown text reads back to another text",
          what + " -> " + Show(conv::RealToStr(y, decimals)));
 }

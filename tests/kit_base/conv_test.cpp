@@ -324,7 +324,8 @@ TEST_F(ConvTest, RealToStrTable) {
       {9.995, 2, "10.00"},
       {999.96, 1, "1000.0"},
       {-2.5, 1, "-2.5"},
-      {-0.001, 2, "0.00"},  // shows as zero: no sign
+      {-0.001, 2, "-0.00"},  // a negative value keeps its sign, even rounded to zeros
+      {-0.0, 2, "0.00"},     // negative zero is no negative value
       {-0.0, 0, "0"},
       {123.456, 20, "123.45600000000"},  // at most 11 decimals
       {1.0 / 3, 255, "0.33333333333"},

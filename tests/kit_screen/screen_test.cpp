@@ -1,6 +1,7 @@
 // Tests of the screen layer's targets, pages, cursor, memory failures, start-up and shutdown.
 #include <string>
 
+#include "platform/console.h"
 #include "tests/kit_screen/fixture.h"
 
 namespace {
@@ -340,7 +341,9 @@ TEST_F(ScreenTest, ShutdownClearsTheScreenAndPutsBackTheCursorShape) {
   FillVideo('z', 0x4F);
   screen::FastGotoXY(30, 10);
   screen::HideCursor();
+  console::SetTextAttr(0x4E);
   screen::ShutdownScreen();
+  EXPECT_EQ(console::TextAttr(), 0x07);  // the mode switch resets the console's colours too
   for (uint8_t row = 1; row <= 25; ++row) {
     EXPECT_EQ(headless::Row(row), std::string(80, ' '));
     EXPECT_EQ(headless::Attr(80, row), 0x07);
