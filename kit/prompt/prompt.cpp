@@ -250,10 +250,15 @@ PromptLayout LayoutPrompt(const PromptRect& Rect, uint8_t PromptLen, uint8_t F, 
   l.ButtonColumn = static_cast<int16_t>(i - (bt - 1) - m);
   l.CancelColumn = static_cast<int16_t>(l.ButtonColumn + ok + 2 + g);
   l.HelpColumn = HelpButtonShown() ? static_cast<int16_t>(l.CancelColumn + cancel + 2 + g) : 0;
-  // The last interior row but one: (bottom - top) - 2 for the framed styles.
-  const int16_t interiorRows = static_cast<int16_t>(
-      Rect.Bottom - Rect.Top + 1 - RowsAboveInterior(style) - RowsBelowInterior(style));
-  l.ButtonRow = static_cast<int16_t>(interiorRows - 1);
+  // (bottom - top) - 2; without a frame that is the field's row, and with the four-row header
+  // of style 9 it lies below the interior: those two take the last interior row but one.
+  if (style == 0 || style == 9) {
+    const int16_t interiorRows = static_cast<int16_t>(
+        Rect.Bottom - Rect.Top + 1 - RowsAboveInterior(style) - RowsBelowInterior(style));
+    l.ButtonRow = static_cast<int16_t>(interiorRows - 1);
+  } else {
+    l.ButtonRow = static_cast<int16_t>(Rect.Bottom - Rect.Top - 2);
+  }
   return l;
 }
 
@@ -415,10 +420,12 @@ int32_t PromptNumber(uint8_t Column, uint8_t Row, const ShortString& Prompt,
   const ShortString title = Title.substr(0, kTextCapacity);
   state.LastPromptCode = 0;
   state.PromptValue = Initial;
-  const uint8_t digits =
-      (Minimum == 0 && Maximum == 0)
-          ? 10
-          : std::max(conv::LongToStr(Minimum).length(), conv::LongToStr(Maximum).length());
+  uint8_t digits = (Minimum == 0 && Maximum == 0) ? 10
+                                                  : std::max(conv::LongToStr(Minimum).length(),
+                                                             conv::LongToStr(Maximum).length());
+  // An initial value longer than the limits (from a damaged record, say) would be shown cut,
+  // as another number: the field grows to show it whole.
+  digits = std::max<uint8_t>(digits, static_cast<uint8_t>(conv::LongToStr(Initial).length()));
   const uint8_t F = static_cast<uint8_t>(Spin ? digits + 4 : digits);
 
   Dialog d = Plan(Prompt);

@@ -15,10 +15,14 @@
 // - Capacity is kept to 1-80; the text offered is the initial text cut to the capacity, so an
 //   answer never holds more characters than asked for. A cancel returns Initial as given.
 // - Frame style 9 keeps three more rows for its header (its interior then has the rows of the
-//   other styles). For every style the buttons go on the last interior row but one: for the
-//   framed styles 1-4, 6, 7 and 8 that is the row (bottom - top) - 2; without a frame (style 0)
-//   that rule would put the buttons on the field's row.
+//   other styles). The buttons go on the row (bottom - top) - 2 (for style 5, whose interior
+//   reaches the bottom row, that is the last interior row), except where that row is unusable:
+//   without a frame (style 0) it is the field's row and with style 9 it lies below the
+//   interior, so those two put the buttons on the last interior row but one.
 // - The field column is kept at 1 or more (a centred field in a narrow window).
+// - A number field is as wide as the initial value too, when that is longer than both limits
+//   (a value outside the range read from a damaged record): a cut text would show another
+//   number than the one the dialog holds and validates.
 // - The window is not kept on the screen; the forms engine takes its rectangle as bytes, so a
 //   dialog so wide that its left edge would fall left of column 0 cannot be created and the
 //   call returns the initial value with LastError 1.

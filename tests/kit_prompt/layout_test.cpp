@@ -149,6 +149,12 @@ TEST_F(LayoutTest, FrameStyleAdjustsTheSize) {
   EXPECT_EQ(l.FieldRow, 2);
   EXPECT_EQ(l.ButtonRow, 4);
 
+  prompt::state.PromptFrameStyle = 5;  // no bottom edge: the buttons on the last interior row
+  r = PlacePromptWindow(0, 0, 45, 6);
+  EXPECT_EQ(r.Bottom - r.Top, 6);
+  EXPECT_EQ(LayoutPrompt(r, 31, 9, false).ButtonRow, 4);
+  EXPECT_EQ(LayoutPrompt(r, 31, 9, true).ButtonRow, 4);
+
   prompt::state.PromptFrameStyle = 9;  // a four-row header: three rows more
   r = PlacePromptWindow(0, 0, 45, 6);
   EXPECT_EQ(r.Bottom - r.Top, 9);

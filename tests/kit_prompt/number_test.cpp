@@ -203,6 +203,43 @@ TEST_F(NumberTest, DigitsFollowTheLongerLimit) {
   }
 }
 
+// A value longer than both limits (read from a damaged record) is shown whole, not cut to
+// another number; confirming it unchanged still meets the range check.
+TEST_F(NumberTest, InitialLongerThanTheLimitsIsShownWhole) {
+  struct Case {
+    int32_t initial, min, max;
+    const char* shown;
+  } cases[] = {
+      {1000, 0, 250, "1000"},
+      {255, 0, 20, "255"},
+      {-2147483647, 0, 0, "-2147483647"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    shots.clear();
+    cursors.clear();
+    Snap();
+    Key(input::kEsc);
+    EXPECT_EQ(prompt::PromptNumber(0, 0, "Value?", "", c.initial, c.min, c.max, true), c.initial);
+    ASSERT_EQ(shots.size(), 1u);
+    const std::string shown = c.shown;
+    const int col = cursors[0].first, row = cursors[0].second;
+    EXPECT_EQ(TextOf(shots[0], col, row, static_cast<int>(shown.size()) + 1), shown + "\xDE");
+    ExpectClosedCleanly();
+  }
+  shots.clear();
+  Key(input::kEnter);
+  Snap();
+  Key(input::kEnter);
+  Key(input::kEsc);
+  EXPECT_EQ(prompt::PromptNumber(0, 0, "Value?", "", 1000, 0, 250, true), 1000);
+  ASSERT_EQ(shots.size(), 1u);
+  std::string all;
+  for (int r = 1; r <= 25; ++r) all += TextOf(shots[0], 1, r, 80);
+  EXPECT_NE(all.find("Error value must be in the range 0 to 250"), std::string::npos);
+  ExpectClosedCleanly();
+}
+
 TEST_F(NumberTest, RangeMessageNamesNegativeLimits) {
   Snap();
   headless::PushText("128");
