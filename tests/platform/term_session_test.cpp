@@ -311,6 +311,38 @@ TEST(Session, KeysAndMouseTravelThroughThePumpInOrder) {
   pty_harness::Finish(c);
 }
 
+// Keys typed while the size notice hides the screen are dropped; once it is back, keys count.
+TEST(Session, KeysTypedWhileTheScreenIsHiddenAreDropped) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  Child c;
+  ASSERT_TRUE(pty_harness::Spawn(
+      c,
+      [&] {
+        dup2(keys[1], 3);
+        return EchoKeys();
+      },
+      20, 70));
+  ASSERT_TRUE(pty_harness::WaitFor(c, "at least 80 x 25", kWait));
+  pty_harness::Type(c, "6z");  // unseen: must not act
+  struct timespec pause = {0, 150 * 1000000};
+  nanosleep(&pause, nullptr);
+  size_t from = c.output.size();
+  Resize(c, 25, 80);
+  ASSERT_TRUE(pty_harness::WaitFor(c, "MARKER", kWait, from));
+  pty_harness::Type(c, "q");
+  ASSERT_TRUE(pty_harness::WaitExit(c, kWait));
+  EXPECT_EQ(WEXITSTATUS(c.status), 0);
+  close(keys[1]);
+  std::string got;
+  char buf[64];
+  for (ssize_t n; (n = read(keys[0], buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<size_t>(n));
+  close(keys[0]);
+  EXPECT_EQ(got, std::string("q\x10\x00", 3));
+  pty_harness::Finish(c);
+}
+
 // Shuts down while mouse reports wait unread, then lets the test look at the terminal.
 int ShutdownWithInputPending() {
   if (!terminal::Start()) return 99;
