@@ -170,8 +170,11 @@ void ButtonDraw(Field& f, uint8_t mode) {
       DrawButtonLook(f, fm->DefaultButton == f.Id);
     }
   } else if (mode == forms::kDrawEntered || mode == forms::kDrawActive) {
+    // The whole caption: only the pressed look (SetButtonLook) is cut to 20 characters.
     scheme::DrawButton(f.Column, f.EndColumn, f.Row, Slot(forms::kSlotFocusButtonHot),
-                       Slot(forms::kSlotFocusButton), LookText(f));
+                       Slot(forms::kSlotFocusButton),
+                       FaceText(f, static_cast<char>(state.ButtonLeftMark),
+                                static_cast<char>(state.ButtonRightMark)));
     screen::FastGotoXY(static_cast<uint8_t>(f.Column + (f.EndColumn - f.Column) / 2), f.Row);
   }
 }

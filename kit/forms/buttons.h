@@ -7,6 +7,7 @@
 //
 // Decisions where the behaviour was left open:
 // - ScrollStringField with a Width below 3 uses 3 (one text column between the arrows).
+// - A scrolling field's case rule is always 3 (taken and shown as typed); nothing sets another.
 // - The check-box and radio-button marks of the start-up belong to components this program
 //   never reaches; nothing here keeps them.
 #pragma once

@@ -30,6 +30,13 @@
 //   the field, and the variable would hold characters the screen does not show).
 // - A second CreateTempForm while one is live records 1002 and changes nothing (one slot).
 // - DisposeFields also forgets the default button, so that new fields start without one.
+// - Exit codes 1 and 2 move the focus only when a hot-key procedure returns them with its
+//   field; from a field's key procedure (a button made with code 1 or 2) they move nothing.
+// - A key hook that ends the run (event 99) also ends the event: its key reaches neither the
+//   form keys nor the field, so Esc cannot turn 107 into 117 and no character is typed into
+//   (and stored over) the variables the hook has just had reloaded.
+// - An enter-field hook that names no field is ignored like one naming a protected field, so
+//   the focus always rests on a field of the form.
 #pragma once
 
 #include <array>

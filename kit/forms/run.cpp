@@ -100,12 +100,11 @@ bool FormKey(KeyCode key) {
     fm.Done = true;
     return true;
   }
-  if (key == k[kNextFieldKey] || key == k[kNextFieldKey2]) {
-    MoveToField(NextField(kDirNext), kDirNext);
-    return true;
-  }
-  if (key == k[kPrevFieldKey] || key == k[kPrevFieldKey2]) {
-    MoveToField(NextField(kDirPrevious), kDirPrevious);
+  // Tested one by one in this order, so a key given two roles takes the first of them.
+  for (NavKey n : {kNextFieldKey, kPrevFieldKey, kNextFieldKey2, kPrevFieldKey2}) {
+    if (key != k[n]) continue;
+    uint8_t dir = (n == kNextFieldKey || n == kNextFieldKey2) ? kDirNext : kDirPrevious;
+    MoveToField(NextField(dir), dir);
     return true;
   }
   if (key == k[kClearFieldKey]) {

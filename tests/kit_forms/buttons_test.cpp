@@ -50,6 +50,17 @@ TEST_F(ButtonTest, EnterPressesTheFocusedButtonFor100Ms) {
   EXPECT_EQ(headless::Char(kButtonEnd + 1, kButtonRow), 220) << "drawn released again";
 }
 
+TEST_F(ButtonTest, TheFocusedLookShowsALongCaptionWhole) {
+  forms::AddField(1, 10, 5);
+  forms::StringField(1, text, "*****");
+  forms::AddLastField(2, 10, 8);
+  buttons::AddButton(2, "abcdefghijklmnopqrst", 16);  // 20 characters
+  Keys({input::kTab, kSnapKey, input::kEsc});
+  Run();
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snaps[0].Text(10, 8, 22), " abcdefghijklmnopqrst ");
+}
+
 TEST_F(ButtonTest, SpaceOnAButtonDoesNothingAndMakesNoSound) {
   TextAndButton();
   Keys({input::kTab, ' ', 'x', input::kEsc});

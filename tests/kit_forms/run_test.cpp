@@ -85,6 +85,15 @@ TEST_P(NavTable, FocusMoves) {
 INSTANTIATE_TEST_SUITE_P(Cases, NavTable, ::testing::ValuesIn(kNavCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RunTest, AKeyGivenTwoNavigationRolesTakesTheFirstInTheTestOrder) {
+  // Previous field is tested before the second next-field key.
+  ThreeFields();
+  forms::ActiveForm()->NavigationKeys[forms::kNextFieldKey2] = input::kShiftTab;
+  Keys({input::kShiftTab, input::kEsc});
+  Run();
+  EXPECT_EQ(focus, (std::vector<int>{1, 3, 3}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Ending a run, validation.
 
