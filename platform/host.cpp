@@ -190,11 +190,12 @@ void NoSound() {
   if (S().backend.tone) S().backend.tone(0);
 }
 
+// A budget set below what is booked leaves nothing free (never a negative amount).
 int32_t HeapMaxAvail() {
-  return S().heap_budget - S().heap_used;
+  return S().heap_used >= S().heap_budget ? 0 : S().heap_budget - S().heap_used;
 }
 int32_t HeapMemAvail() {
-  return S().heap_budget - S().heap_used;
+  return HeapMaxAvail();
 }
 
 bool HeapTake(int32_t bytes) {

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,13 @@ namespace {
 // The signals that end the program through the pump, and those that end it at once.
 constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kControlSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Besides the faults, every signal whose default action ends the process (and that nothing of
+// ours uses): it still ends the process, but not with the terminal left raw.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,
+                                 SIGSYS,  SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM};
+constexpr size_t kMaxSignals = sizeof kFatalSignals / sizeof kFatalSignals[0];
+// The fatal-signal handler's own stack, so that a stack overflow can still restore the terminal.
+constexpr size_t kAltStackBytes = 64 * 1024;
 
 // Mouse reports still under way when reporting is switched off: read and dropped at exit
 // until the line has been quiet this long, but never longer than the cap.
@@ -60,7 +67,7 @@ struct Session {
   bool dead = false;  // input ended or the terminal failed: exit at the next pump
   bool handlers = false;
   timespec epoch{};
-  struct sigaction old_actions[3][8];
+  struct sigaction old_actions[3][kMaxSignals];
   std::vector<term_input::Event> events;
 };
 
@@ -134,8 +141,10 @@ void SleepMs(int ms) {
 }
 
 // Writes all of data: short writes and EINTR are resumed; a full non-blocking descriptor is
-// waited for (at most timeout_ms; -1 without limit). A failed terminal marks the session dead.
-bool WriteAll(std::string_view data, int timeout_ms) {
+// waited for (at most timeout_ms; -1 without limit). With yield_to_signals a wait also ends
+// (false) when a signal has come, so that a stalled terminal cannot hold off a termination
+// signal. A failed terminal marks the session dead.
+bool WriteAll(std::string_view data, int timeout_ms, bool yield_to_signals = false) {
   Session& s = S();
   if (s.out < 0) return false;
   uint64_t start = NowMs();
@@ -154,8 +163,9 @@ bool WriteAll(std::string_view data, int timeout_ms) {
         if (left <= 0) return false;
         wait = static_cast<int>(left);
       }
-      pollfd p{s.out, POLLOUT, 0};
-      if (poll(&p, 1, wait) < 0 && errno != EINTR) return false;
+      pollfd p[2] = {{s.out, POLLOUT, 0}, {yield_to_signals ? g_pipe[0] : -1, POLLIN, 0}};
+      if (poll(p, 2, wait) < 0 && errno != EINTR) return false;
+      if (p[1].revents & POLLIN) return false;
       continue;
     }
     s.dead = true;
@@ -195,6 +205,8 @@ void ArmRestore() {
   size_t n = r.size() < sizeof g_restore[0] ? r.size() : sizeof g_restore[0];
   std::memcpy(g_restore[next], r.data(), n);
   g_restore_len[next] = n;
+  // The buffer is complete before a handler can find it named.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   g_restore_index = next;
 }
 
@@ -224,7 +236,8 @@ void Present() {
     s.modes |= kCursorShape;
     ArmRestore();
   }
-  if (!WriteAll(frame, -1)) term_output::Forget(s.shown);
+  // A frame cut short (a signal came while the terminal took nothing) is repainted in full.
+  if (!WriteAll(frame, -1, true)) term_output::Forget(s.shown);
 }
 
 // Switches the terminal into the program's modes (raw input, alternate screen, mouse).
@@ -279,9 +292,19 @@ void InstallHandlers() {
   for (int sig : kTerminateSignals) sigaction(sig, &sa, &s.old_actions[0][i++]);
   i = 0;
   for (int sig : kControlSignals) sigaction(sig, &sa, &s.old_actions[1][i++]);
+  // An alternate stack of our own unless one is in place already (a sanitizer's).
+  static char* alt_stack = nullptr;
+  stack_t cur{};
+  if (sigaltstack(nullptr, &cur) == 0 && (cur.ss_flags & SS_DISABLE)) {
+    if (!alt_stack) alt_stack = new char[kAltStackBytes];
+    stack_t ss{};
+    ss.ss_sp = alt_stack;
+    ss.ss_size = kAltStackBytes;
+    sigaltstack(&ss, nullptr);
+  }
   struct sigaction fa = {};
   sigemptyset(&fa.sa_mask);
-  fa.sa_flags = SA_RESETHAND;
+  fa.sa_flags = SA_RESETHAND | SA_ONSTACK;
   fa.sa_handler = OnFatal;
   i = 0;
   for (int sig : kFatalSignals) sigaction(sig, &fa, &s.old_actions[2][i++]);
@@ -463,7 +486,7 @@ void Tone(uint16_t hz) {
   }
   if (s.beeping) return;  // one bell per beep, however many tones it has
   s.beeping = true;
-  if (s.active && !s.silent && !s.dead) WriteAll("\a", -1);
+  if (s.active && !s.silent && !s.dead) WriteAll("\a", -1, true);
 }
 
 void ReadSettings(bool& mono, bool& mouse) {

@@ -19,8 +19,10 @@
 // Exit codes of the ends the back end itself makes (after restoring the terminal):
 //   SIGTERM 143, SIGHUP 129, SIGINT 130, SIGQUIT 131 (128 + the signal), taken at the next
 //   wait for input, never in the middle of other work; the terminal lost (end of input, EIO)
-//   129, like a hang-up. Fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) restore the
-//   terminal at once and end the process by the signal itself.
+//   129, like a hang-up. Fatal signals (SIGSEGV, also from a stack overflow, SIGBUS, SIGFPE,
+//   SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ) and the other signals whose default
+//   ends the process (SIGUSR1, SIGUSR2, SIGALRM) restore the terminal at once and end the
+//   process by the signal itself.
 #pragma once
 
 #include <cstdint>

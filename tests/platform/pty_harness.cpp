@@ -72,11 +72,12 @@ void Send(int fd, char kind, int value) {
 }
 
 // Reads what is there from master and the reports, waiting at most wait_ms.
-void PollOnce(Child& c, int wait_ms) {
-  pollfd fds[2] = {{c.master_eof ? -1 : c.master, POLLIN, 0}, {c.reports, POLLIN, 0}};
+void PollOnce(Child& c, int wait_ms, bool read_output = true) {
+  pollfd fds[2] = {{c.master_eof || !read_output ? -1 : c.master, POLLIN, 0},
+                   {c.reports, POLLIN, 0}};
   int r = poll(fds, 2, wait_ms);
   if (r <= 0) return;
-  if (!c.master_eof && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+  if (!c.master_eof && read_output && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     char buf[8192];
     ssize_t n = read(c.master, buf, sizeof buf);
     if (n > 0) {
@@ -105,13 +106,13 @@ void PollOnce(Child& c, int wait_ms) {
 }
 
 template <typename Done>
-bool Until(Child& c, int timeout_ms, Done done) {
+bool Until(Child& c, int timeout_ms, Done done, bool read_output = true) {
   const int64_t end = NowMs() + timeout_ms;
   while (!done()) {
     int64_t left = end - NowMs();
     if (left <= 0) return false;
     if ((c.master < 0 || c.master_eof) && c.reports < 0) return done();
-    PollOnce(c, static_cast<int>(left < 20 ? left : 20));
+    PollOnce(c, static_cast<int>(left < 20 ? left : 20), read_output);
   }
   return true;
 }
@@ -162,8 +163,9 @@ bool WaitStopped(Child& c, bool stop, int timeout_ms) {
   return Until(c, timeout_ms, [&] { return c.stopped == stop; });
 }
 
-bool WaitExit(Child& c, int timeout_ms) {
-  return Until(c, timeout_ms, [&] { return c.exited; });
+bool WaitExit(Child& c, int timeout_ms, bool read_output) {
+  return Until(
+      c, timeout_ms, [&] { return c.exited; }, read_output);
 }
 
 void Finish(Child& c) {

@@ -38,8 +38,9 @@ void Type(Child& c, std::string_view bytes);
 // Waits until the process has stopped (stop = true) or continued, reading output meanwhile.
 bool WaitStopped(Child& c, bool stop, int timeout_ms);
 
-// Waits for the process to end, reading output meanwhile; c.status is its wait status.
-bool WaitExit(Child& c, int timeout_ms);
+// Waits for the process to end, reading output meanwhile unless read_output is false (a
+// terminal whose reader has stalled); c.status is its wait status.
+bool WaitExit(Child& c, int timeout_ms, bool read_output = true);
 
 // Kills whatever is left and closes the descriptors.
 void Finish(Child& c);

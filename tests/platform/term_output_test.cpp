@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "platform/term_cp437.h"
 
@@ -317,6 +318,40 @@ INSTANTIATE_TEST_SUITE_P(Colours, FullScreen,
                                                       }()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The exact SGR of an attribute from a reset pen: the 16 colours as 30-37/90-97 and 40-47 with
+// bits 0 and 2 swapped, never a 256-colour index; truecolour as the VGA palette.
+TEST(Renderer, AttributesBecomeTheirExactSgr) {
+  Settings ansi, rgb, bright;
+  rgb.truecolour = true;
+  bright.blink_as_bright = true;
+  const struct {
+    uint8_t attr;
+    const Settings* s;
+    const char* sgr;
+  } cases[] = {
+      {0x07, &ansi, "\x1b[0;37;40m"},  // light gray on black
+      {0x01, &ansi, "\x1b[0;34;40m"},  // blue is ANSI 4
+      {0x04, &ansi, "\x1b[0;31;40m"},  // red is ANSI 1
+      {0x03, &ansi, "\x1b[0;36;40m"},  // cyan is ANSI 6
+      {0x06, &ansi, "\x1b[0;33;40m"},  // brown is ANSI 3
+      {0x08, &ansi, "\x1b[0;90;40m"},  // dark gray
+      {0x0E, &ansi, "\x1b[0;93;40m"},  // yellow
+      {0x0F, &ansi, "\x1b[0;97;40m"},  // white
+      {0x1F, &ansi, "\x1b[0;97;44m"},
+      {0x60, &ansi, "\x1b[0;30;43m"},
+      {0x4E, &ansi, "\x1b[0;93;41m"},
+      {0xCE, &ansi, "\x1b[0;93;41;5m"},                  // blink
+      {0xCE, &bright, "\x1b[0;93;101m"},                 // blink as a bright background
+      {0x06, &rgb, "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},  // brown is #AA5500
+      {0x78, &rgb, "\x1b[0;38;2;85;85;85;48;2;170;170;170m"},
+      {0x9F, &rgb, "\x1b[0;38;2;255;255;255;48;2;0;0;170;5m"},
+  };
+  for (const auto& c : cases) {
+    term_output::Pen p = term_output::PenOf(c.attr, *c.s);
+    EXPECT_EQ(term_output::PenChange(nullptr, p, *c.s), c.sgr) << int(c.attr);
+  }
+}
+
 TEST(Renderer, RandomChangesOverManyFramesKeepTheTerminalInStep) {
   // Runs of changes, scattered cells and cursor moves: any wrong move or pen shows as a mismatch.
   std::mt19937 rng(437);
@@ -590,6 +625,32 @@ TEST(Renderer, KeepScreenTextHoldsTheRowsUpToTheLastNonBlankOne) {
   EXPECT_EQ(vt.Cursor().col, 0);
   for (Cell& c : cells) c = {' ', 0x07};
   EXPECT_EQ(term_output::KeepScreenText(cells, s), "");
+}
+
+// Every glyph of the code page, row by row as the PC's character set chart shows it (0 and 255
+// as a space and a no-break space), against what the renderer sends for each byte.
+TEST(CodePage437, EveryByteShowsItsOwnGlyph) {
+  const char* const chart[16] = {
+      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼",      "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",
+      " !\"#$%&'()*+,-./",     "0123456789:;<=>?",
+      "@ABCDEFGHIJKLMNO",      "PQRSTUVWXYZ[\\]^_",
+      "`abcdefghijklmno",      "pqrstuvwxyz{|}~⌂",
+      "ÇüéâäàåçêëèïîìÄÅ",      "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",
+      "áíóúñÑªº¿⌐¬½¼¡«»",      "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧",      "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
+      "αßΓπΣσ\u00B5τΦΘΩδ∞φε∩", "≡±≥≤⌠⌡÷≈°\u2219\u00B7√ⁿ²■\u00A0",
+  };
+  term_output::Settings utf8;
+  for (int row = 0; row < 16; ++row) {
+    std::string_view line = chart[row];
+    for (int col = 0; col < 16; ++col) {
+      auto ch = static_cast<uint8_t>(row * 16 + col);
+      std::string glyph = term_output::Glyph(ch, utf8);
+      ASSERT_EQ(line.substr(0, glyph.size()), glyph) << "byte " << int(ch);
+      line.remove_prefix(glyph.size());
+    }
+    EXPECT_TRUE(line.empty()) << "row " << row;
+  }
 }
 
 TEST(CodePage437, GlyphsAreTheCodePagesAndNoneIsAControlCode) {

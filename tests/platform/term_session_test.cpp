@@ -106,6 +106,24 @@ int QuitWithRuntimeError() {
   host::RuntimeError(2, "File not found");
 }
 
+volatile bool g_never = false;
+
+// Recursion without end: the stack runs out (a fault whose handler needs a stack of its own).
+int Recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (g_never) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+
+int QuitWithStackOverflow() {
+  if (!terminal::Start()) return 99;
+  Paint("MARKER", 10, 3);
+  while (host::ReadKeyStroke().ch != 'q') {
+  }
+  return Recurse(0);
+}
+
 int QuitWithAbort() {
   if (!terminal::Start()) return 99;
   Paint("MARKER", 10, 3);
@@ -126,6 +144,11 @@ TEST(Session, EveryWayOutRestoresTheTerminal) {
       {"SIGQUIT", ShowAndWait, SIGQUIT, false, 131, nullptr},
       {"SIGSEGV", ShowAndWait, SIGSEGV, true, SIGSEGV, nullptr},
       {"SIGBUS", ShowAndWait, SIGBUS, true, SIGBUS, nullptr},
+      {"stack overflow", QuitWithStackOverflow, 0, true, SIGSEGV, nullptr},
+      // Signals whose default also ends the process: it still ends by them, restored.
+      {"SIGUSR1", ShowAndWait, SIGUSR1, true, SIGUSR1, nullptr},
+      {"SIGALRM", ShowAndWait, SIGALRM, true, SIGALRM, nullptr},
+      {"SIGXFSZ", ShowAndWait, SIGXFSZ, true, SIGXFSZ, nullptr},
   };
   for (const ExitCase& e : cases) {
     SCOPED_TRACE(e.what);
@@ -192,6 +215,35 @@ TEST(Session, ATerminationSignalTakesEffectAfterTheWorkUnderWay) {
   ExpectRestored(c, from);
   close(work[0]);
   close(work[1]);
+  pty_harness::Finish(c);
+}
+
+// Repaints the whole screen again and again, as fast as the terminal takes it.
+int RepaintForever() {
+  if (!terminal::Start()) return 99;
+  Paint("MARKER", 10, 3);
+  host::Flush();
+  for (uint8_t n = 0;; ++n) {
+    host::Cell* v = host::VideoCells();
+    for (int i = 0; i < host::kScreenCells; ++i)
+      v[i] = {static_cast<uint8_t>('A' + (i + n) % 26), static_cast<uint8_t>(1 + (i + n) % 15)};
+    host::KeyWaiting();
+  }
+}
+
+TEST(Session, ATerminationSignalEndsTheProgramWhileTheTerminalTakesNoOutput) {
+  Child c;
+  ASSERT_TRUE(pty_harness::Spawn(c, RepaintForever));
+  ASSERT_TRUE(pty_harness::WaitFor(c, "MARKER", kWait));
+  // Nobody reads the terminal any more (a stalled connection): its buffer fills and the
+  // program's frame write waits.
+  struct timespec pause = {0, 300 * 1000000};
+  nanosleep(&pause, nullptr);
+  kill(c.pid, SIGTERM);
+  ASSERT_TRUE(pty_harness::WaitExit(c, kWait, /*read_output=*/false));
+  EXPECT_TRUE(WIFEXITED(c.status));
+  EXPECT_EQ(WEXITSTATUS(c.status), 143);
+  EXPECT_NE(c.modes.c_lflag & ICANON, 0u);  // the terminal's settings are back all the same
   pty_harness::Finish(c);
 }
 

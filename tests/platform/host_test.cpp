@@ -1,0 +1,91 @@
+// The host's shared state on the headless back end: clock, delays, tones, mouse, heap budget.
+#include "platform/host.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless.h"
+
+namespace {
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { headless::Start(); }
+};
+
+TEST_F(HostTest, TicksCountAt18Point2PerSecondAndNeverGoBack) {
+  const struct {
+    uint64_t ms;
+    uint32_t ticks;
+  } cases[] = {{0, 0},
+               {54, 0},
+               {55, 1},
+               {1000, 18},
+               {10000, 182},
+               {3600000, 65520},
+               {86400000, 1572480}};  // a day: no reset at midnight
+  uint32_t last = 0;
+  for (const auto& c : cases) {
+    host::Delay(static_cast<uint32_t>(c.ms - headless::Now()));
+    EXPECT_EQ(host::Ticks(), c.ticks) << c.ms;
+    EXPECT_GE(host::Ticks(), last);
+    last = host::Ticks();
+  }
+}
+
+TEST_F(HostTest, DelayAndEveryWaitForInputFlushFirst) {
+  uint64_t before = headless::Flushes();
+  host::Delay(100);
+  EXPECT_EQ(headless::Flushes(), before + 1);
+  EXPECT_EQ(headless::Now(), 100u);
+  headless::PushKey('a');
+  EXPECT_TRUE(host::KeyWaiting());
+  EXPECT_EQ(headless::Flushes(), before + 2);
+  host::ReadKeyStroke();
+  EXPECT_EQ(headless::Flushes(), before + 3);
+}
+
+TEST_F(HostTest, KeysTypedDuringADelayStayQueuedInOrder) {
+  headless::PushWait(10);
+  headless::PushText("xy");
+  host::Delay(50);
+  EXPECT_EQ(host::ReadKeyStroke().ch, 'x');
+  EXPECT_EQ(host::ReadKeyStroke().ch, 'y');
+}
+
+TEST_F(HostTest, ReleaseCountsArePerButtonAndResetWhenTaken) {
+  host::MouseReport(host::kLeftButton | host::kRightButton, 5, 5, 0);
+  host::MouseReport(host::kRightButton, 5, 5, 0);  // left up
+  host::MouseReport(host::kLeftButton, 6, 5, 0);   // right up, left down
+  host::MouseReport(0, 7, 5, host::kCtrl);         // left up
+  EXPECT_EQ(host::TakeReleaseCount(0), 2);
+  EXPECT_EQ(host::TakeReleaseCount(1), 1);
+  EXPECT_EQ(host::TakeReleaseCount(2), 0);
+  EXPECT_EQ(host::TakeReleaseCount(0), 0);
+  EXPECT_EQ(host::TakeReleaseCount(3), 0);
+  EXPECT_EQ(host::MouseCol(), 7);
+  EXPECT_EQ(host::ShiftState(), host::kCtrl);
+  host::SetMouseRange(10, 2, 20, 4);
+  EXPECT_EQ(host::MouseCol(), 10);
+  EXPECT_EQ(host::MouseRow(), 4);
+  host::MouseReport(0, 80, 1, 0);
+  EXPECT_EQ(host::MouseCol(), 20);
+  EXPECT_EQ(host::MouseRow(), 2);
+}
+
+TEST_F(HostTest, HeapBudgetBooksAndNeverReportsLessThanNothing) {
+  host::SetHeapBudget(1000);
+  EXPECT_TRUE(host::HeapTake(600));
+  EXPECT_FALSE(host::HeapTake(401));
+  EXPECT_FALSE(host::HeapTake(-1));
+  EXPECT_EQ(host::HeapMaxAvail(), 400);
+  host::SetHeapBudget(500);  // below what is booked
+  EXPECT_EQ(host::HeapMaxAvail(), 0);
+  EXPECT_EQ(host::HeapMemAvail(), 0);
+  EXPECT_FALSE(host::HeapTake(1));
+  host::HeapGive(600);
+  EXPECT_EQ(host::HeapMaxAvail(), 500);
+  host::HeapGive(1);  // more than booked: nothing below zero
+  EXPECT_EQ(host::HeapMaxAvail(), 500);
+}
+
+}  // namespace
