@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dosfile.h"
+
 namespace host {
 namespace {
 
@@ -233,6 +235,7 @@ void RuntimeError(int16_t code, std::string_view detail) {
   Shutdown();
   std::string line = "Runtime error " + std::to_string(code);
   if (!detail.empty()) line += ": " + std::string(detail);
+  line += " (" + dosfile::ErrorText(code) + ")";  // the number in plain words
   line += "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);

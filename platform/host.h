@@ -151,7 +151,8 @@ std::string ParamStr(int i);  // 1-based; "" outside the range
 void Shutdown();
 
 // Ends the program with the run-time error report: the terminal is restored, then
-// "Runtime error <code>" and the detail go to standard error; the exit code is code.
+// "Runtime error <code>: <detail> (<the number in plain words>)" goes to standard error; the
+// exit code is code.
 [[noreturn]] void RuntimeError(int16_t code, std::string_view detail);
 
 // ---------------------------------------------------------------------------------------------

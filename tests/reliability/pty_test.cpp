@@ -314,8 +314,14 @@ INSTANTIATE_TEST_SUITE_P(Reliability, PtySignal, ::testing::ValuesIn(SignalCases
 
 // CPU time (user + system) of a process in milliseconds, or -1 when it is gone.
 int64_t CpuMs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Plain read(): the process may be reaped between the open and the read, which an ifstream
+  // would report by throwing.
+  std::string s;
+  int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  char buf[1024];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<size_t>(n));
+  close(fd);
   size_t close = s.rfind(')');
   if (close == std::string::npos) return -1;
   std::vector<std::string> f;
