@@ -87,6 +87,7 @@ format:
 
 lint:
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
+	tools/check-layers.sh
 	cppcheck --quiet --error-exitcode=1 --enable=warning --std=c++20 --inline-suppr \
 	  --suppress=missingIncludeSystem -I. $$(git ls-files 'platform/*.cpp' 'kit/*.cpp' 'textlib/*.cpp' 'editor/*.cpp')
 
