@@ -15,18 +15,12 @@ void Start() {
   state.ErrorTextProc = ErrorText;
 }
 ShortString ErrorText(int16_t code) {
-  switch (code) {
-    case 0:
-      return ShortString();
-    case 1001:
-      return "DOW number is out-of-range";
-    case 1002:
-      return "Invalid date format";
-    case 1003:
-      return "Invalid time format";
-    default:
-      return "Internal date error";
-  }
+  return misc::MessageFor(code,
+                          {{0, ""},
+                           {1001, "DOW number is out-of-range"},
+                           {1002, "Invalid date format"},
+                           {1003, "Invalid time format"}},
+                          "Internal date error");
 }
 }  // namespace datetime
 
@@ -37,20 +31,13 @@ void Start() {
   state.ErrorTextProc = ErrorText;
 }
 ShortString ErrorText(int16_t code) {
-  switch (code) {
-    case 0:
-      return ShortString();
-    case 1001:
-      return "Unable to load file for browsing";
-    case 1002:
-      return "Not enough memory to load entire file";
-    case 1003:
-      return "Header/Footer out of range";
-    case 1004:
-      return "Unable to create the browse/list window";
-    default:
-      return "Internal List error";
-  }
+  return misc::MessageFor(code,
+                          {{0, ""},
+                           {1001, "Unable to load file for browsing"},
+                           {1002, "Not enough memory to load entire file"},
+                           {1003, "Header/Footer out of range"},
+                           {1004, "Unable to create the browse/list window"}},
+                          "Internal List error");
 }
 }  // namespace listbrowse
 
@@ -72,14 +59,8 @@ void Start() {
   state.ErrorTextProc = ErrorText;
 }
 ShortString ErrorText(int16_t code) {
-  switch (code) {
-    case 0:
-      return ShortString();
-    case 1:
-      return "Not enough memory to draw calendar window";
-    default:
-      return "Internal calendar error";
-  }
+  return misc::MessageFor(code, {{0, ""}, {1, "Not enough memory to draw calendar window"}},
+                          "Internal calendar error");
 }
 }  // namespace calendar
 
@@ -97,19 +78,12 @@ void Start() {
   state.ErrorTextProc = ErrorText;
 }
 ShortString ErrorText(int16_t code) {
-  switch (code) {
-    case 0:
-      return ShortString();
-    case 1:
-      return "Insufficient memory to display files";
-    case 2:
-      return "Passed parameter can't be located";
-    case 3:
-      return "Unable to reset original path";
-    case 4:
-      return "Error testing selected directory";
-    default:
-      return "Internal directory error";
-  }
+  return misc::MessageFor(code,
+                          {{0, ""},
+                           {1, "Insufficient memory to display files"},
+                           {2, "Passed parameter can't be located"},
+                           {3, "Unable to reset original path"},
+                           {4, "Error testing selected directory"}},
+                          "Internal directory error");
 }
 }  // namespace filepick

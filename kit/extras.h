@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "kit/base/misc.h"
 #include "kit/base/short_string.h"
 
 // String lists (a text list the message box could take in place of a text).
@@ -22,10 +23,7 @@ void Start();
 
 // Date and time utilities for date fields.
 namespace datetime {
-struct State {
-  int16_t LastError = 0;
-  std::function<ShortString(int16_t)> ErrorTextProc;
-};
+using State = misc::ErrorState;
 extern State state;
 // Clears LastError and installs ErrorText. This function can't fail.
 void Start();
@@ -36,10 +34,7 @@ ShortString ErrorText(int16_t code);
 
 // File browser and list window.
 namespace listbrowse {
-struct State {
-  int16_t LastError = 0;
-  std::function<ShortString(int16_t)> ErrorTextProc;
-};
+using State = misc::ErrorState;
 extern State state;
 // Clears LastError and installs ErrorText. This function can't fail.
 void Start();
@@ -50,10 +45,7 @@ ShortString ErrorText(int16_t code);
 
 // Grid.
 namespace grid {
-struct State {
-  int16_t LastError = 0;
-  std::function<ShortString(int16_t)> ErrorTextProc;
-};
+using State = misc::ErrorState;
 extern State state;
 // Clears LastError and installs ErrorText. This function can't fail.
 void Start();
@@ -63,10 +55,7 @@ ShortString ErrorText(int16_t code);
 
 // Calendar pop-up.
 namespace calendar {
-struct State {
-  int16_t LastError = 0;
-  std::function<ShortString(int16_t)> ErrorTextProc;
-};
+using State = misc::ErrorState;
 extern State state;
 // Clears LastError and installs ErrorText. This function can't fail.
 void Start();

@@ -18,17 +18,18 @@ void SetLastError(int16_t code) {
   state.LastError = code;
 }
 
+ShortString MessageFor(int16_t code, std::initializer_list<Message> table, const char* other) {
+  for (const Message& m : table)
+    if (m.code == code) return m.text;
+  return other;
+}
+
 ShortString ErrorText(int16_t code) {
-  switch (code) {
-    case 1001:
-      return "Invalid drive passed to SmartMakeDir";
-    case 1002:
-      return "Failure changing directories";
-    case 1003:
-      return "Failure making directories";
-    default:
-      return "Internal Misc error";
-  }
+  return MessageFor(code,
+                    {{1001, "Invalid drive passed to SmartMakeDir"},
+                     {1002, "Failure changing directories"},
+                     {1003, "Failure making directories"}},
+                    "Internal Misc error");
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "kit/base/short_string.h"
 
@@ -20,6 +21,22 @@ extern State state;
 // Resets the settings to their defaults (reserve 10000, sound on), clears LastError and
 // installs ErrorText as ErrorTextProc. This function can't fail.
 void Start();
+
+// The error state of a kit module that records failures and has nothing else to keep.
+struct ErrorState {
+  int16_t LastError = 0;  // 0 = no error; a success never clears it
+  std::function<ShortString(int16_t)> ErrorTextProc;
+};
+
+// One row of a module's message table.
+struct Message {
+  int16_t code;
+  const char* text;
+};
+
+// The text of code in a message table, or other when the table has no row for it. This
+// function can't fail.
+ShortString MessageFor(int16_t code, std::initializer_list<Message> table, const char* other);
 
 // Stores code in state.LastError. This function can't fail.
 void SetLastError(int16_t code);
