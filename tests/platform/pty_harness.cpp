@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace pty_harness {
@@ -135,6 +136,12 @@ bool Spawn(Child& c, const std::function<int()>& body, int rows, int cols) {
   }
   if (leader == 0) {
     close(pipefd[0]);
+    // The same terminal whatever the caller's environment: a plain 16-colour xterm. A test that
+    // wants a setting sets it in its body.
+    setenv("TERM", "xterm", 1);
+    for (const char* v : {"COLORTERM", "NO_COLOR", "TOLVANIK_CP437", "TOLVANIK_NOMOUSE",
+                          "TOLVANIK_BLINK", "TOLVANIK_MONO", "TOLVANIK_SILENT", "TOLVANIK_ESC_MS"})
+      unsetenv(v);
     Leader(body, pipefd[1]);
   }
   close(pipefd[1]);
