@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
+#include "tests/fuzz/scratch_dir.h"
 
 namespace {
 
@@ -41,46 +42,8 @@ void MakeFile(const std::string& path, mode_t mode = 0644) {
   if (fd < 0 || write(fd, "x", 1) != 1 || close(fd) != 0) std::abort();
 }
 
-int Remove(const char* path, const struct stat*, int, struct FTW*) {
-  return remove(path);
-}
-void RemoveTree(const std::string& dir) {
-  nftw(dir.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
-}
-void RemoveOurTree() {
-  if (!base_dir.empty()) RemoveTree(base_dir);
-}
-
-std::string TempRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
-// A crash ends the process without clean-up: trees of processes gone are removed at start.
-void RemoveStaleTrees() {
-  const std::string root = TempRoot();
-  DIR* d = opendir(root.c_str());
-  if (!d) return;
-  std::vector<std::string> stale;
-  while (dirent* e = readdir(d)) {
-    int pid = 0;
-    char rest[16];
-    if (std::sscanf(e->d_name, "tolvanik-fuzz-%d-%15s", &pid, rest) == 2 && pid > 0 &&
-        kill(pid, 0) != 0 && errno == ESRCH)
-      stale.push_back(root + "/" + e->d_name);
-  }
-  closedir(d);
-  for (const std::string& s : stale) RemoveTree(s);
-}
-
 void MakeTree() {
-  RemoveStaleTrees();
-  std::string t = TempRoot() + "/tolvanik-fuzz-" + std::to_string(getpid()) + "-XXXXXX";
-  std::vector<char> buf(t.begin(), t.end());
-  buf.push_back('\0');
-  char* made = mkdtemp(buf.data());
-  if (!made) std::abort();
-  base_dir = made;
+  base_dir = fuzz_scratch::Make("tolvanik-fuzz");
   work_dir = base_dir + "/work";
   const std::string w = work_dir + "/";
   if (mkdir(work_dir.c_str(), 0755) != 0) std::abort();
@@ -265,7 +228,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!getcwd(cwd, sizeof cwd)) std::abort();
   start_dir = cwd;
   MakeTree();
-  std::atexit(RemoveOurTree);
   tree_at_start = Tree();
   dosfile::Start();
   return 0;

@@ -27,6 +27,7 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "tests/fuzz/scratch_dir.h"
 #include "tests/fuzz/screen_guard.h"
 #include "textlib/colorcode.h"
 
@@ -36,38 +37,6 @@ using fuzz_guard::Check;
 
 std::string start_dir;
 std::string scratch;  // holds one directory per record count: n0 (no file) to n3
-
-int Remove(const char* path, const struct stat*, int, struct FTW*) {
-  return remove(path);
-}
-void RemoveTree(const std::string& dir) {
-  nftw(dir.c_str(), Remove, 16, FTW_DEPTH | FTW_PHYS);
-}
-void RemoveOurs() {
-  if (!scratch.empty()) RemoveTree(scratch);
-}
-
-std::string TempRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
-
-// A crash ends the process without clean-up: directories of processes gone are removed.
-void RemoveStale() {
-  const std::string root = TempRoot();
-  DIR* d = opendir(root.c_str());
-  if (!d) return;
-  std::vector<std::string> stale;
-  while (dirent* e = readdir(d)) {
-    int pid = 0;
-    char rest[16];
-    if (std::sscanf(e->d_name, "tolvanik-fuzzrec-%d-%15s", &pid, rest) == 2 && pid > 0 &&
-        kill(pid, 0) != 0 && errno == ESRCH)
-      stale.push_back(root + "/" + e->d_name);
-  }
-  closedir(d);
-  for (const std::string& s : stale) RemoveTree(s);
-}
 
 std::string ReadAll(const std::string& path) {
   std::string out;
@@ -94,15 +63,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd)) std::abort();
   start_dir = cwd;
-  RemoveStale();
-  std::string t = TempRoot() + "/tolvanik-fuzzrec-" + std::to_string(getpid()) + "-XXXXXX";
-  std::vector<char> buf(t.begin(), t.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) std::abort();
-  scratch = buf.data();
+  scratch = fuzz_scratch::Make("tolvanik-fuzzrec");
   for (int n = 0; n < 4; ++n)
     if (mkdir((scratch + "/n" + std::to_string(n)).c_str(), 0755) != 0) std::abort();
-  std::atexit(RemoveOurs);
   return 0;
 }
 
