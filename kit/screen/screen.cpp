@@ -51,19 +51,25 @@ bool TargetIsScreen() {
   return state.Kind == TargetKind::Page && state.TargetPage == PageOf(0);
 }
 
+// Copies a page's or a window's buffer, size and view into the target state.
+template <typename Record>
+void TakeBufferAndView(const Record& r, bool relative) {
+  state.TargetCells = r.Cells;
+  state.TargetWidth = r.Width;
+  state.TargetHeight = r.Height;
+  state.ViewLeft = r.ViewLeft;
+  state.ViewTop = r.ViewTop;
+  state.ViewRight = r.ViewRight;
+  state.ViewBottom = r.ViewBottom;
+  state.ViewRelative = relative;
+}
+
 // Window records can change under us (moved, resized, raised), so the target state is read
 // afresh from the window record before each operation.
 void Sync() {
   if (state.Kind == TargetKind::Window && state.TargetWindow) {
     WindowTarget* w = state.TargetWindow;
-    state.TargetCells = w->Cells;
-    state.TargetWidth = w->Width;
-    state.TargetHeight = w->Height;
-    state.ViewLeft = w->ViewLeft;
-    state.ViewTop = w->ViewTop;
-    state.ViewRight = w->ViewRight;
-    state.ViewBottom = w->ViewBottom;
-    state.ViewRelative = w->Relative;
+    TakeBufferAndView(*w, w->Relative);
     state.TargetLive = w->IsTop;
   } else if (state.Kind == TargetKind::Page && state.TargetPage) {
     state.TargetCells = state.TargetPage->Cells;
@@ -313,14 +319,7 @@ void ShutdownScreen() {
 void SelectPage(uint8_t n) {
   Page* p = PageOf(n);
   if (!p) return;
-  state.TargetCells = p->Cells;
-  state.TargetWidth = p->Width;
-  state.TargetHeight = p->Height;
-  state.ViewLeft = p->ViewLeft;
-  state.ViewTop = p->ViewTop;
-  state.ViewRight = p->ViewRight;
-  state.ViewBottom = p->ViewBottom;
-  state.ViewRelative = !p->Absolute;
+  TakeBufferAndView(*p, !p->Absolute);
   state.Kind = TargetKind::Page;
   state.TargetPage = p;
   state.TargetWindow = nullptr;
