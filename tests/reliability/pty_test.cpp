@@ -239,6 +239,17 @@ class Session : public ::testing::Test {
     EXPECT_NE(c_.modes.c_iflag & ICRNL, 0u);
   }
 
+  // Q, Enter on the credits box: exit code 0, a clean terminal, the database as it was.
+  void QuitAndExpectCleanEnd() {
+    pty_harness::Type(c_, "Q");
+    ASSERT_TRUE(pty_harness::WaitFor(c_, "Credits", Wait()));
+    pty_harness::Type(c_, "\r");
+    ASSERT_TRUE(pty_harness::WaitExit(c_, Wait()));
+    EXPECT_TRUE(WIFEXITED(c_.status) && WEXITSTATUS(c_.status) == 0);
+    ExpectCleanOutput();
+    ExpectDatabaseUnchanged();
+  }
+
   void ExpectDatabaseUnchanged() {
     std::string after = rig::Slurp(db_);
     EXPECT_EQ(after, before_) << "no record half-written";
@@ -397,13 +408,7 @@ TEST_F(Session, TooSmallTerminalThenGrowingBackRepaintsTheRecordScreen) {
     vt.FeedAll(c_);
     EXPECT_EQ(vt.Differs(want), "") << "after " << rows << " x " << cols;
   }
-  pty_harness::Type(c_, "Q");
-  ASSERT_TRUE(pty_harness::WaitFor(c_, "Credits", Wait()));
-  pty_harness::Type(c_, "\r");
-  ASSERT_TRUE(pty_harness::WaitExit(c_, Wait()));
-  EXPECT_TRUE(WIFEXITED(c_.status) && WEXITSTATUS(c_.status) == 0);
-  ExpectCleanOutput();
-  ExpectDatabaseUnchanged();
+  QuitAndExpectCleanEnd();
   tally::Cases(3);
 }
 
@@ -428,13 +433,7 @@ TEST_F(Session, ResizeStormEndsInACorrectFullRepaint) {
   Settle(c_);
   vt.FeedAll(c_);
   EXPECT_EQ(vt.Differs(want), "") << "back on record 1";
-  pty_harness::Type(c_, "Q");
-  ASSERT_TRUE(pty_harness::WaitFor(c_, "Credits", Wait()));
-  pty_harness::Type(c_, "\r");
-  ASSERT_TRUE(pty_harness::WaitExit(c_, Wait()));
-  EXPECT_TRUE(WIFEXITED(c_.status) && WEXITSTATUS(c_.status) == 0);
-  ExpectCleanOutput();
-  ExpectDatabaseUnchanged();
+  QuitAndExpectCleanEnd();
   tally::Cases(200);
 }
 
