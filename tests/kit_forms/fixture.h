@@ -13,6 +13,7 @@
 #include "kit/forms/forms.h"
 #include "kit/forms/spin.h"
 #include "kit/input/input.h"
+#include "kit/kit.h"
 #include "kit/screen/attr.h"
 #include "kit/screen/display.h"
 #include "kit/screen/scheme.h"
@@ -73,17 +74,7 @@ class FormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Start();
-    attr::Start();
-    conv::Start();
-    display::Start();
-    scheme::Start();
-    misc::Start();
-    screen::Start();
-    input::Start();
-    windows::Start();
-    forms::Start();
-    buttons::Start();
-    spin::Start();
+    kit::StartUpTo<kit::Module::kSpin>();
     input::state.KeyHook = [this](KeyCode& k, uint8_t&, uint8_t&) {
       if (k != kSnapKey) return;
       Snapshot s;

@@ -13,6 +13,7 @@
 #include "kit/forms/forms.h"
 #include "kit/forms/spin.h"
 #include "kit/input/input.h"
+#include "kit/kit.h"
 #include "kit/prompt/prompt.h"
 #include "kit/screen/attr.h"
 #include "kit/screen/display.h"
@@ -24,18 +25,7 @@
 
 // The kit's start-up order, for the modules at and below the prompts.
 inline void StartPromptKit() {
-  attr::Start();
-  conv::Start();
-  display::Start();
-  scheme::Start();
-  misc::Start();
-  screen::Start();
-  input::Start();
-  windows::Start();
-  forms::Start();
-  buttons::Start();
-  spin::Start();
-  prompt::Start();
+  kit::StartUpTo<kit::Module::kPrompt>();
 }
 
 using Screen = std::vector<host::Cell>;

@@ -9,6 +9,7 @@
 #include "kit/base/conv.h"
 #include "kit/base/misc.h"
 #include "kit/input/input.h"
+#include "kit/kit.h"
 #include "kit/screen/attr.h"
 #include "kit/screen/display.h"
 #include "kit/screen/scheme.h"
@@ -16,15 +17,9 @@
 #include "platform/headless.h"
 #include "platform/host.h"
 
-// Starts the modules in the kit's start-up order (input after the screen layer, as in the program).
+// Starts the kit up to the input module (which starts after the screen layer, as in the program).
 inline void StartKit() {
-  attr::Start();
-  conv::Start();
-  display::Start();
-  scheme::Start();
-  misc::Start();
-  screen::Start();
-  input::Start();
+  kit::StartUpTo<kit::Module::kInput>();
 }
 
 class ScreenTest : public ::testing::Test {

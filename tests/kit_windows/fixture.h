@@ -9,6 +9,7 @@
 #include "kit/base/conv.h"
 #include "kit/base/misc.h"
 #include "kit/input/input.h"
+#include "kit/kit.h"
 #include "kit/screen/attr.h"
 #include "kit/screen/display.h"
 #include "kit/screen/scheme.h"
@@ -77,14 +78,7 @@ class WindowsTest : public ::testing::Test {
     marks.clear();
     headless::Start();
     console::Start();
-    attr::Start();
-    conv::Start();
-    display::Start();
-    scheme::Start();
-    misc::Start();
-    screen::Start();
-    input::Start();
-    windows::Start();
+    kit::StartUpTo<kit::Module::kWindows>();
   }
 
   // A record screen written the editor's way: console output into video memory, with a
