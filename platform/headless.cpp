@@ -1,6 +1,9 @@
 // The headless back end: the script feeds the host's queue as the virtual clock reaches each step.
 #include "platform/headless.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 
@@ -78,6 +81,19 @@ void Sleep(uint32_t ms) {
   DeliverDue();
 }
 
+// A wait on a real descriptor really polls it (a test's pipe or FIFO); a wait on the time
+// alone moves the virtual clock, delivering the steps that fall due, and never blocks.
+void WaitReadable(int fd, int32_t timeout_ms) {
+  if (fd < 0) {
+    if (timeout_ms < 0) throw ScriptExhausted{Dump()};
+    Sleep(static_cast<uint32_t>(timeout_ms));
+    return;
+  }
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, timeout_ms) < 0 && errno == EINTR) {
+  }
+}
+
 void Push(Step st) {
   State& s = S();
   if (s.script_time < s.now) s.script_time = s.now;
@@ -97,6 +113,7 @@ void Start(bool mouse) {
   b.tone = [](uint16_t hz) { S().tones.push_back({hz, S().now}); };
   b.shutdown = [] {};
   b.keep_screen_on_exit = [](bool) {};
+  b.wait_readable = WaitReadable;
   b.colour = true;
   b.mouse = mouse;
   host::InstallBackend(std::move(b));

@@ -1,6 +1,10 @@
 // The host's shared state: video memory, cursor, keystroke queue, mouse, clock, heap budget.
 #include "platform/host.h"
 
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -28,6 +32,7 @@ struct State {
   int32_t heap_used = 0;
   std::vector<std::string> args;
   bool sounding = false;
+  bool timed_work = true;
 };
 
 State& S() {
@@ -45,6 +50,26 @@ bool HaveBackend() {
 
 void Pump(int timeout_ms) {
   if (HaveBackend()) S().backend.pump(timeout_ms);
+}
+
+// Waits for fd (or, with fd -1, only the time) with nothing else to watch; a signal that
+// interrupts the wait does not shorten it.
+void PollReadable(int fd, int32_t timeout_ms) {
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    int wait = timeout_ms;
+    if (timeout_ms > 0) {
+      struct timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      int64_t spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (spent >= timeout_ms) return;
+      wait = static_cast<int>(timeout_ms - spent);
+    }
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, fd >= 0 ? 1 : 0, wait);
+    if (r >= 0 || errno != EINTR) return;
+  }
 }
 
 uint8_t Clamp(uint8_t v, uint8_t lo, uint8_t hi) {
@@ -100,6 +125,10 @@ bool KeyWaiting() {
   // A short wait keeps busy-polling dialogs cheap while nothing happens.
   Pump(4);
   return !S().keys.empty();
+}
+
+void SetTimedWork(bool pending) {
+  S().timed_work = pending;
 }
 
 KeyStroke ReadKeyStroke() {
@@ -176,6 +205,15 @@ uint32_t Ticks() {
 void Delay(uint32_t ms) {
   Flush();
   if (S().backend.sleep) S().backend.sleep(ms);
+}
+
+void WaitReadable(int fd, int32_t timeout_ms) {
+  Flush();
+  if (S().backend.wait_readable) {
+    S().backend.wait_readable(fd, timeout_ms);
+    return;
+  }
+  PollReadable(fd, timeout_ms);
 }
 
 void Sound(uint16_t hz) {

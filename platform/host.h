@@ -85,6 +85,12 @@ void KeepScreenOnExit(bool keep);
 // input so that polling loops stay cheap; it never waits long. This function can't fail.
 bool KeyWaiting();
 
+// Tells the host whether the caller's polling loop has time-based work pending (an idle hook
+// set, a held button, auto-repeat). Without it an empty KeyWaiting() may block until input or a
+// signal arrives; with it, at most until the next clock tick. Default true (reset by
+// InstallBackend).
+void SetTimedWork(bool pending);
+
 // Takes the next keystroke from the queue, waiting for one. The shift state of the taken
 // keystroke becomes the current ShiftState().
 KeyStroke ReadKeyStroke();
@@ -122,6 +128,10 @@ uint32_t Ticks();
 uint64_t Millis();
 // Waits ms milliseconds (flushes first). Keys typed meanwhile stay queued in order.
 void Delay(uint32_t ms);
+// Waits until fd is readable or timeout_ms passes (fd -1: only the time; timeout -1: no
+// limit); a termination signal or a lost terminal meanwhile ends the program as usual. Keys
+// typed meanwhile stay queued. Flushes first.
+void WaitReadable(int fd, int32_t timeout_ms);
 // Starts a speaker tone of hz; NoSound ends it.
 void Sound(uint16_t hz);
 void NoSound();
@@ -165,6 +175,8 @@ struct Backend {
   std::function<void(uint16_t hz)> tone;          // 0 = silence
   std::function<void()> shutdown;                 // restore the terminal
   std::function<void(bool)> keep_screen_on_exit;  // see KeepScreenOnExit
+  // See WaitReadable; empty: a plain poll() on fd with the timeout.
+  std::function<void(int fd, int32_t timeout_ms)> wait_readable;
   bool colour = true;
   bool mouse = false;
 };

@@ -421,14 +421,12 @@ void Deliver() {
   }
 }
 
-// Reads input for at most timeout_ms (-1: until some arrives); decoded input goes to the host.
-void Pump(int timeout_ms) {
+// Waits at most timeout_ms (-1: no limit) on the terminal, the signal pipe and, when it is not
+// -1, extra_fd; decoded input goes to the host and signals are acted on (a termination ends the
+// program). Returns true as soon as extra_fd is readable (or at its end); false when the time is
+// up, or, with until_input, once some input has been delivered.
+bool Wait(int timeout_ms, int extra_fd, bool until_input) {
   Session& s = S();
-  if (!s.active) {
-    // After the shutdown there is nothing to read: wait without spinning.
-    SleepMs(timeout_ms < 0 || timeout_ms > 100 ? 100 : timeout_ms);
-    return;
-  }
   const int64_t start = static_cast<int64_t>(NowMs());
   const int64_t until = timeout_ms < 0 ? -1 : start + timeout_ms;
   char buf[4096];
@@ -439,12 +437,12 @@ void Pump(int timeout_ms) {
     int64_t due = term_input::Deadline(s.decoder);
     if (due >= 0 && (wake < 0 || due < wake)) wake = due;
     int wait = wake < 0 ? -1 : static_cast<int>(wake > now ? wake - now : 0);
-    pollfd fds[2] = {{s.in, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
-    int r = poll(fds, 2, wait);
+    pollfd fds[3] = {{s.in, POLLIN, 0}, {g_pipe[0], POLLIN, 0}, {extra_fd, POLLIN, 0}};
+    int r = poll(fds, extra_fd >= 0 ? 3 : 2, wait);
     if (r < 0 && errno != EINTR) Exit(kExitTerminalLost);
     if (r > 0 && (fds[1].revents & POLLIN)) {
       HandleSignals();
-      if (!s.active) return;
+      if (!s.active) return false;
     }
     s.events.clear();
     bool read_any = false;
@@ -462,9 +460,32 @@ void Pump(int timeout_ms) {
     if (!read_any) term_input::Expire(s.decoder, NowMs(), s.events);
     if (!s.events.empty()) {
       Deliver();
-      return;
+      if (until_input) return false;
     }
-    if (until >= 0 && static_cast<int64_t>(NowMs()) >= until) return;
+    if (r > 0 && extra_fd >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+      return true;
+    if (until >= 0 && static_cast<int64_t>(NowMs()) >= until) return false;
+  }
+}
+
+// Reads input for at most timeout_ms (-1: until some arrives); decoded input goes to the host.
+void Pump(int timeout_ms) {
+  if (!S().active) {
+    // After the shutdown there is nothing to read: wait without spinning.
+    SleepMs(timeout_ms < 0 || timeout_ms > 100 ? 100 : timeout_ms);
+    return;
+  }
+  Wait(timeout_ms, -1, true);
+}
+
+// Waits for fd or the time while the terminal and the signals are still watched.
+void WaitReadable(int fd, int32_t timeout_ms) {
+  if (S().active) {
+    Wait(timeout_ms, fd, false);
+    return;
+  }
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, fd >= 0 ? 1 : 0, timeout_ms) < 0 && errno == EINTR) {
   }
 }
 
@@ -593,6 +614,7 @@ bool Start(const Options& options) {
   b.tone = Tone;
   b.shutdown = Shutdown;
   b.keep_screen_on_exit = [](bool keep) { S().keep_screen = keep; };
+  b.wait_readable = WaitReadable;
   b.colour = !mono;
   b.mouse = mouse;
   host::InstallBackend(std::move(b));

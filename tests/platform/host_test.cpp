@@ -2,6 +2,7 @@
 #include "platform/host.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/headless.h"
 
@@ -50,6 +51,27 @@ TEST_F(HostTest, KeysTypedDuringADelayStayQueuedInOrder) {
   host::Delay(50);
   EXPECT_EQ(host::ReadKeyStroke().ch, 'x');
   EXPECT_EQ(host::ReadKeyStroke().ch, 'y');
+}
+
+TEST_F(HostTest, AWaitOnTheTimeAloneMovesTheVirtualClockAndKeepsKeysQueued) {
+  headless::PushWait(30);
+  headless::PushKey('k');
+  host::WaitReadable(-1, 200);
+  EXPECT_EQ(headless::Now(), 200u);
+  ASSERT_TRUE(host::KeyWaiting());
+  EXPECT_EQ(host::ReadKeyStroke().ch, 'k');
+  // A wait without limit on nothing at all would never end: the test is told at once.
+  EXPECT_THROW(host::WaitReadable(-1, -1), headless::ScriptExhausted);
+}
+
+TEST_F(HostTest, AWaitOnADescriptorEndsWhenItIsReadable) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(write(p[1], "x", 1), 1);
+  host::WaitReadable(p[0], -1);  // returns at once: data waits
+  close(p[1]);
+  host::WaitReadable(p[0], -1);  // and at the end of the file
+  close(p[0]);
 }
 
 TEST_F(HostTest, ReleaseCountsArePerButtonAndResetWhenTaken) {

@@ -132,6 +132,15 @@ int QuitWithAbort() {
   std::abort();
 }
 
+// Waits without limit on a pipe nobody writes to (a FIFO whose writer never comes).
+int WaitOnSilentPipe() {
+  int quiet[2];
+  if (pipe(quiet) != 0 || !terminal::Start()) return 99;
+  Paint("MARKER", 10, 3);
+  host::WaitReadable(quiet[0], -1);
+  return 98;
+}
+
 TEST(Session, EveryWayOutRestoresTheTerminal) {
   const ExitCase cases[] = {
       {"quit and Shutdown", QuitWithShutdown, 0, false, 0, nullptr},
@@ -149,6 +158,8 @@ TEST(Session, EveryWayOutRestoresTheTerminal) {
       {"SIGUSR1", ShowAndWait, SIGUSR1, true, SIGUSR1, nullptr},
       {"SIGALRM", ShowAndWait, SIGALRM, true, SIGALRM, nullptr},
       {"SIGXFSZ", ShowAndWait, SIGXFSZ, true, SIGXFSZ, nullptr},
+      {"SIGTERM waiting on a file", WaitOnSilentPipe, SIGTERM, false, 143, nullptr},
+      {"SIGINT waiting on a file", WaitOnSilentPipe, SIGINT, false, 130, nullptr},
   };
   for (const ExitCase& e : cases) {
     SCOPED_TRACE(e.what);
@@ -301,16 +312,54 @@ int64_t NowMs() {
 }
 
 TEST(Session, LosingTheTerminalEndsTheProgramAtOnce) {
+  for (int (*body)() : {ShowAndWait, WaitOnSilentPipe}) {
+    Child c;
+    ASSERT_TRUE(pty_harness::Spawn(c, body));
+    ExpectStarted(c);
+    int64_t start = NowMs();
+    close(c.master);  // the remote connection drops
+    c.master = -1;
+    ASSERT_TRUE(pty_harness::WaitExit(c, kWait));
+    EXPECT_LT(NowMs() - start, 1000);
+    ASSERT_TRUE(WIFEXITED(c.status));
+    EXPECT_EQ(WEXITSTATUS(c.status), terminal::kExitTerminalLost);
+    pty_harness::Finish(c);
+  }
+}
+
+// Waits on descriptor 3 until it is readable, then reports the keys typed meanwhile on 4.
+int WaitForFileThenReportKeys() {
+  if (!terminal::Start()) return 99;
+  Paint("MARKER", 10, 3);
+  host::WaitReadable(3, -1);
+  std::string keys;
+  while (host::KeyWaiting()) keys += static_cast<char>(host::ReadKeyStroke().ch);
+  ssize_t n = write(4, keys.data(), keys.size());
+  (void)n;
+  return 0;
+}
+
+TEST(Session, AWaitOnAFileEndsWhenItIsReadableAndKeepsTheKeysTypedMeanwhile) {
+  int file[2], report[2];
+  ASSERT_EQ(pipe(file), 0);
+  ASSERT_EQ(pipe(report), 0);
   Child c;
-  ASSERT_TRUE(pty_harness::Spawn(c, ShowAndWait));
+  ASSERT_TRUE(pty_harness::Spawn(c, [&] {
+    dup2(file[0], 3);
+    dup2(report[1], 4);
+    return WaitForFileThenReportKeys();
+  }));
   ExpectStarted(c);
-  int64_t start = NowMs();
-  close(c.master);  // the remote connection drops
-  c.master = -1;
+  pty_harness::Type(c, "ab");
+  EXPECT_FALSE(pty_harness::WaitExit(c, 100));  // keys alone do not end the wait
+  ASSERT_EQ(write(file[1], "x", 1), 1);
   ASSERT_TRUE(pty_harness::WaitExit(c, kWait));
-  EXPECT_LT(NowMs() - start, 1000);
-  ASSERT_TRUE(WIFEXITED(c.status));
-  EXPECT_EQ(WEXITSTATUS(c.status), terminal::kExitTerminalLost);
+  EXPECT_EQ(WEXITSTATUS(c.status), 0);
+  close(report[1]);
+  char buf[16];
+  ssize_t n = read(report[0], buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "ab");
+  for (int fd : {file[0], file[1], report[0]}) close(fd);
   pty_harness::Finish(c);
 }
 
