@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-namespace editor {
+#include "editor/record.h"  // MaxLargeValue, MaxVisits
 
-// The upper limits of the gold and wisdom prompts and of the visits prompt.
-inline constexpr int32_t MaxLargeValue = 2000000000;
-inline constexpr int32_t MaxVisits = 20;
+namespace editor {
 
 // Edits the field of a key (1, 2, 3 to 9, 0, A to E; either case) through a prompt offering its
 // current value, stores the answer in the field's own width (a cancel stores the unchanged

@@ -2,6 +2,7 @@
 #include "editor/database.h"
 
 #include <string>
+#include <utility>
 
 #include "editor/state.h"
 #include "platform/dosfile.h"
@@ -10,6 +11,11 @@
 
 namespace editor {
 namespace {
+
+struct DatabaseState {
+  WriteHooks hooks;
+};
+DatabaseState db;
 
 // Ends the program when a step failed, naming the step and the file.
 void Check(int16_t code, const char* what) {
@@ -33,7 +39,25 @@ void ReadInto(PlayerRecord& record, uint32_t n) {
   record = fresh;
 }
 
+// The same player: a record the game's maintenance moved or replaced differs in these.
+bool SamePlayer(const PlayerRecord& a, const PlayerRecord& b) {
+  return a.SameField(b, Field::RealName) && a.SameField(b, Field::LordName) &&
+         a.SameField(b, Field::LordPlayerNumber);
+}
+
+// The slot with the fields that the edit changed (record against base) taken from record.
+PlayerRecord Merge(const PlayerRecord& slot, const PlayerRecord& base, const PlayerRecord& record) {
+  PlayerRecord merged = slot;
+  for (const FieldInfo& f : Fields())
+    if (!record.SameField(base, f.field)) merged.CopyField(record, f.field);
+  return merged;
+}
+
 }  // namespace
+
+void SetWriteHooks(WriteHooks hooks) {
+  db.hooks = std::move(hooks);
+}
 
 void BuildDatabasePath() {
   state.DatabasePath = textlib::UpperCase(state.DataPath + DatabaseFileName);
@@ -41,24 +65,58 @@ void BuildDatabasePath() {
 
 void LoadCurrentRecord() {
   ReadInto(state.CurrentRecord, state.RecordIndex);
+  state.LoadedRecord = state.CurrentRecord;
 }
 
 void LoadSearchRecord(uint16_t n) {
   ReadInto(state.SearchRecord, n);
 }
 
-void SaveCurrentRecord() {
+SaveOutcome SaveCurrentRecord(SaveMode mode) {
+  SaveOutcome outcome =
+      SaveRecordAt(state.RecordIndex, state.LoadedRecord, state.CurrentRecord, mode, "editor");
+  state.LoadedRecord = state.CurrentRecord;
+  return outcome;
+}
+
+SaveOutcome SaveRecordAt(uint32_t index, const PlayerRecord& base, PlayerRecord& record,
+                         SaveMode mode, std::string_view source) {
   dosfile::RecordFile f;
-  OpenAt(f, state.RecordIndex);
-  Check(dosfile::WriteRecord(f, state.CurrentRecord.bytes.data()), "writing");
+  OpenAt(f, index);
+  PlayerRecord slot;
+  Check(dosfile::ReadRecord(f, slot.bytes.data()), "reading");
+  PlayerRecord result = record;
+  bool merged = false;
+  if (!(slot == base)) {
+    if (mode != SaveMode::kFields || !SamePlayer(slot, base)) {
+      Check(dosfile::CloseRecords(f), "closing");
+      record = slot;
+      return SaveOutcome::kRefused;
+    }
+    result = Merge(slot, base, record);
+    merged = true;
+  }
+  if (result == slot) {
+    Check(dosfile::CloseRecords(f), "closing");
+    record = slot;
+    return SaveOutcome::kUnchanged;
+  }
+  if (db.hooks.before_write) db.hooks.before_write(f);
+  Check(dosfile::SeekRecord(f, index), "positioning in");
+  Check(dosfile::WriteRecord(f, result.bytes.data()), "writing");
   Check(dosfile::CloseRecords(f), "closing");
+  record = result;
+  if (db.hooks.after_write) db.hooks.after_write(index, slot, result, source, merged);
+  return merged ? SaveOutcome::kMerged : SaveOutcome::kWritten;
 }
 
 uint16_t CountRecords() {
   BuildDatabasePath();
-  if (!textlib::FileExists(state.DatabasePath)) return 1;
   dosfile::RecordFile f;
-  Check(dosfile::OpenRecords(f, state.DatabasePath.view(), RecordSize), "opening");
+  int16_t code = dosfile::OpenRecords(f, state.DatabasePath.view(), RecordSize);
+  // Nothing was opened: a missing file counts as one record, as the record line shows it.
+  if (code == dosfile::kFileNotFound || code == dosfile::kPathNotFound) return 1;
+  Check(code, "opening");
   uint32_t count = 0;
   Check(dosfile::RecordCount(f, count), "measuring");
   Check(dosfile::CloseRecords(f), "closing");

@@ -2,28 +2,65 @@
 //
 // Every access opens the file (exclusively), does one thing and closes it again; no handle is
 // kept between commands. A failed step ends the program with the run-time error report.
+// The game may write a record while the editor shows it, so a save compares the slot with the
+// bytes that were loaded (the base) under the lock before it writes anything.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "editor/record.h"
+#include "platform/dosfile.h"
 
 namespace editor {
+
+// kFields: the edit touched single fields, which may be merged with another program's change
+// of other fields. kWhole: the edit's rules read several fields together (stats reset,
+// deletion), so it is written only over the very bytes it was made from.
+enum class SaveMode : uint8_t { kFields, kWhole };
+enum class SaveOutcome : uint8_t { kWritten, kMerged, kUnchanged, kRefused };
+
+struct WriteHooks {
+  // Inside the locked access, before any byte is written (backups read the file through f).
+  std::function<void(dosfile::RecordFile& f)> before_write;
+  // After each successful record write; merged: some fields were taken from the file.
+  std::function<void(uint32_t index, const PlayerRecord& before, const PlayerRecord& after,
+                     std::string_view source, bool merged)>
+      after_write;
+};
+
+// Installs the hooks of every later record write; empty functions mean no hook. They stay
+// installed across the editor's Start(). This function can't fail.
+void SetWriteHooks(WriteHooks hooks);
 
 // DatabasePath := DataPath + DatabaseFileName, upper-cased and cut at 255 characters. Nothing
 // is put between the two parts. This function can't fail.
 void BuildDatabasePath();
 
-// Reads record RecordIndex into CurrentRecord. A failure ends the program.
+// Reads record RecordIndex into CurrentRecord and LoadedRecord (the base of the next save). A
+// failure ends the program.
 void LoadCurrentRecord();
-// Writes CurrentRecord over record RecordIndex (107 bytes; the file never grows or shrinks).
+// Saves CurrentRecord over record RecordIndex against the base LoadedRecord (SaveRecordAt,
+// source "editor"); afterwards both hold what is on disk (after a refusal: the slot, reread).
 // A failure ends the program.
-void SaveCurrentRecord();
+SaveOutcome SaveCurrentRecord(SaveMode mode = SaveMode::kFields);
 // Reads record n into SearchRecord. A failure ends the program.
 void LoadSearchRecord(uint16_t n);
 
+// One locked access to slot index of DatabasePath: reads the slot; when it equals base, record
+// is written; when it differs but holds the same player (both names and LordPlayerNumber equal
+// base's) and mode is kFields, each field whose bytes differ between record and base keeps
+// record's bytes, every other field takes the slot's, and that is written (kMerged); otherwise
+// nothing is written (kRefused) and record := the slot. kUnchanged when the result equals the
+// slot (nothing written). On kWritten and kMerged record holds what is now on disk. A file
+// failure ends the program.
+SaveOutcome SaveRecordAt(uint32_t index, const PlayerRecord& base, PlayerRecord& record,
+                         SaveMode mode, std::string_view source);
+
 // The number of whole records in the file, modulo 65536, asked afresh on every call; 1 when
-// the file does not exist (nothing is opened then). A failure ends the program.
+// the file or its directory does not exist (nothing was opened then). A failure ends the
+// program.
 uint16_t CountRecords();
 
 }  // namespace editor

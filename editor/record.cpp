@@ -6,33 +6,71 @@
 namespace editor {
 namespace {
 
+// Text prompts show no range; their range is the name's length.
 constexpr FieldInfo kLayout[kFieldCount] = {
-    {Field::RealName, 0, 51, FieldKind::Text, '1'},
-    {Field::LordName, 51, 21, FieldKind::Text, '2'},
-    {Field::LordPlayerNumber, 72, 1, FieldKind::U8, '3'},
-    {Field::VisitsToday, 73, 1, FieldKind::U8, '4'},
-    {Field::MaxHitPoints, 74, 2, FieldKind::S16, '5'},
-    {Field::StrengthPoints, 76, 2, FieldKind::S16, '6'},
-    {Field::DefensePoints, 78, 2, FieldKind::S16, '7'},
-    {Field::CharmPoints, 80, 2, FieldKind::S16, '8'},
-    {Field::Gems, 82, 2, FieldKind::S16, '0'},
-    {Field::ForestFights, 84, 2, FieldKind::S16, '9'},
-    {Field::KidsAdopted, 86, 2, FieldKind::S16, 'C'},
-    {Field::DrunkMeter, 88, 1, FieldKind::S8, 'E'},
-    {Field::SkillPoints, 89, 1, FieldKind::U8, 'D'},
-    {Field::WisdomPoints, 90, 4, FieldKind::S32, 'B'},
-    {Field::GoldCoins, 94, 4, FieldKind::S32, 'A'},
-    {Field::InDungeon, 98, 1, FieldKind::Flag, 'F'},
-    {Field::HadDance, 99, 1, FieldKind::Flag, 'H'},
-    {Field::DrunkPunch, 100, 1, FieldKind::Flag, 'I'},
-    {Field::AsleepInIgm, 101, 1, FieldKind::Flag, 'K'},
-    {Field::SwitchedMusic, 102, 1, FieldKind::Flag, 'L'},
-    {Field::UnderAttack, 103, 1, FieldKind::Flag, 'M'},
-    {Field::UsedKitchen, 104, 1, FieldKind::Flag, 'N'},
-    {Field::HadFairyFood, 105, 1, FieldKind::Flag, 'J'},
-    {Field::HadCocktail, 106, 1, FieldKind::Flag, 'G'},
+    // field, offset, width, kind, key, name, label, minimum, maximum, range text,
+    // row, column, label width, value width, prompt, title
+    {Field::RealName, 0, 51, FieldKind::Text, '1', "RealName", "Real Name", 0, 50,
+     "(0-50 characters)", 4, 3, 13, 50, "Enter REAL name for player", " Player Real Name Change "},
+    {Field::LordName, 51, 21, FieldKind::Text, '2', "LordName", "LORD Name", 0, 20,
+     "(0-20 characters)", 5, 3, 13, 20, "Enter LORD Name for player", " Player Lord Name Change "},
+    {Field::LordPlayerNumber, 72, 1, FieldKind::U8, '3', "LordPlayerNumber", "Player #", 0, 160,
+     "(0-160)", 5, 45, 8, 5, "Enter player's LORD Player # ", " LORD Player Number Change "},
+    {Field::VisitsToday, 73, 1, FieldKind::U8, '4', "VisitsToday", "Visits Today", 0, MaxVisits,
+     "(0-20)", 6, 3, 13, 5, "Enter Visits Today ", " Visits Today Change"},
+    {Field::MaxHitPoints, 74, 2, FieldKind::S16, '5', "MaxHitPoints", "Max HitPoints", 0, 16000,
+     "(0-16,000)", 6, 38, 14, 6, "Enter # of Max HitPoints ", " Max HitPoints Today Change"},
+    {Field::StrengthPoints, 76, 2, FieldKind::S16, '6', "StrengthPoints", "Strength Pts", 0, 16000,
+     "(0-16,000)", 7, 3, 13, 6, "Enter # of Strength ", " Strength Change "},
+    {Field::DefensePoints, 78, 2, FieldKind::S16, '7', "DefensePoints", "Defense Points", 0, 16000,
+     "(0-16,000)", 7, 38, 14, 6, "Enter Defense Points ", " Defense Change "},
+    {Field::CharmPoints, 80, 2, FieldKind::S16, '8', "CharmPoints", "Charm Points", 0, 16000,
+     "(0-16,000)", 8, 3, 13, 6, "Enter Charm Points ", " Charm Change "},
+    {Field::Gems, 82, 2, FieldKind::S16, '0', "Gems", "Gems Found", 0, 16000, "(0-16,000)", 9, 3,
+     13, 6, "Enter # of Gems ", " Gems Change"},
+    {Field::ForestFights, 84, 2, FieldKind::S16, '9', "ForestFights", "Forest Fights", 0, 16000,
+     "(0-16,000)", 8, 38, 14, 6, "Enter Forest Fights ", " Forest Fights Change"},
+    {Field::KidsAdopted, 86, 2, FieldKind::S16, 'C', "KidsAdopted", "Kids Adopted", 0, 250,
+     "(0-250)", 10, 38, 14, 6, "Enter # of Adoptions ", " Adoptions Change"},
+    {Field::DrunkMeter, 88, 1, FieldKind::S8, 'E', "DrunkMeter", "Drunk Meter #", -110, 127,
+     "(-110 to 127)", 11, 38, 14, 6, "Enter Drunk Level amount ", " Drunk Meter Change"},
+    {Field::SkillPoints, 89, 1, FieldKind::U8, 'D', "SkillPoints", "Skill Points", 0, 10, "(0-10)",
+     11, 3, 13, 6, "Enter # of Skill Points ", " Skill Points Change"},
+    {Field::WisdomPoints, 90, 4, FieldKind::S32, 'B', "WisdomPoints", "Wisdom Points", 0,
+     MaxLargeValue, "(0-2 Billion)", 10, 3, 13, 12, "Enter Wisdom Points ",
+     " Wisdom Points Change"},
+    {Field::GoldCoins, 94, 4, FieldKind::S32, 'A', "GoldCoins", "Gold Coins", 0, MaxLargeValue,
+     "(0-2 Billion)", 9, 34, 11, 12, "Enter Gold Coins ", " Gold Found/Lost Change"},
+    {Field::InDungeon, 98, 1, FieldKind::Flag, 'F', "InDungeon", "In the Dungeon?", 0, 1, "(0-1)",
+     12, 3, 15, 6, "", ""},
+    {Field::HadDance, 99, 1, FieldKind::Flag, 'H', "HadDance", "Had Dance yet?", 0, 1, "(0-1)", 13,
+     3, 15, 6, "", ""},
+    {Field::DrunkPunch, 100, 1, FieldKind::Flag, 'I', "DrunkPunch", "Drunk Punch?", 0, 1, "(0-1)",
+     13, 38, 14, 6, "", ""},
+    {Field::AsleepInIgm, 101, 1, FieldKind::Flag, 'K', "AsleepInIgm", "Asleep in IGM?", 0, 1,
+     "(0-1)", 14, 38, 14, 6, "", ""},
+    {Field::SwitchedMusic, 102, 1, FieldKind::Flag, 'L', "SwitchedMusic", "Switched Music?", 0, 1,
+     "(0-1)", 15, 3, 15, 6, "", ""},
+    {Field::UnderAttack, 103, 1, FieldKind::Flag, 'M', "UnderAttack", "Under Attack?", 0, 1,
+     "(0-1)", 15, 38, 14, 6, "", ""},
+    {Field::UsedKitchen, 104, 1, FieldKind::Flag, 'N', "UsedKitchen", "Used Kitchen?", 0, 1,
+     "(0-1)", 16, 3, 15, 6, "", ""},
+    {Field::HadFairyFood, 105, 1, FieldKind::Flag, 'J', "HadFairyFood", "Had Fairy Food?", 0, 1,
+     "(0-1)", 14, 3, 15, 6, "", ""},
+    {Field::HadCocktail, 106, 1, FieldKind::Flag, 'G', "HadCocktail", "Had Cocktail?", 0, 1,
+     "(0-1)", 12, 38, 14, 6, "", ""},
 };
 
+// Each row sits at its field's place, so Info() can index the table, and each field starts
+// where the one before it ends.
+constexpr bool InStorageOrder() {
+  for (int i = 0; i < kFieldCount; ++i) {
+    if (static_cast<int>(kLayout[i].field) != i) return false;
+    if (i > 0 && kLayout[i].offset != kLayout[i - 1].offset + kLayout[i - 1].width) return false;
+  }
+  return true;
+}
+static_assert(InStorageOrder(), "the table is in storage order, without gaps");
 static_assert(kLayout[kFieldCount - 1].offset + kLayout[kFieldCount - 1].width == RecordSize,
               "the fields fill the record");
 
@@ -40,6 +78,20 @@ static_assert(kLayout[kFieldCount - 1].offset + kLayout[kFieldCount - 1].width =
 
 const FieldInfo& Info(Field field) {
   return kLayout[static_cast<int>(field)];
+}
+
+std::span<const FieldInfo> Fields() {
+  return kLayout;
+}
+
+const FieldInfo* FieldByName(std::string_view name) {
+  for (const FieldInfo& f : kLayout)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+uint8_t ValueColumn(const FieldInfo& info) {
+  return static_cast<uint8_t>(info.col + 4 + info.label_width + 2);  // "(K) " label ": "
 }
 
 bool FieldForKey(char key, Field& field) {
@@ -51,6 +103,16 @@ bool FieldForKey(char key, Field& field) {
     }
   }
   return false;
+}
+
+bool PlayerRecord::SameField(const PlayerRecord& other, Field field) const {
+  const FieldInfo& f = Info(field);
+  return std::memcmp(bytes.data() + f.offset, other.bytes.data() + f.offset, f.width) == 0;
+}
+
+void PlayerRecord::CopyField(const PlayerRecord& other, Field field) {
+  const FieldInfo& f = Info(field);
+  std::memcpy(bytes.data() + f.offset, other.bytes.data() + f.offset, f.width);
 }
 
 int32_t PlayerRecord::Number(Field field) const {

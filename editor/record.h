@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "kit/base/short_string.h"
 
@@ -41,20 +43,44 @@ inline constexpr int kFieldCount = 24;
 
 enum class FieldKind : uint8_t { Text, U8, S8, S16, S32, Flag };
 
-// Where a field lies in the record and how it is stored. For a text, width is the capacity
-// plus the length byte.
+// The upper limits of the gold and wisdom prompts and of the visits prompt.
+inline constexpr int32_t MaxLargeValue = 2000000000;
+inline constexpr int32_t MaxVisits = 20;
+
+// Everything the editor knows about one field, so that adding a field is one row of the table:
+// where it lies in the record, where the record screen shows it, and how it is edited.
 struct FieldInfo {
   Field field;
   uint8_t offset;
-  uint8_t width;
+  uint8_t width;  // for a text: the capacity plus the length byte
   FieldKind kind;
-  char key;  // its edit or toggle key on the record screen
+  char key;           // its edit or toggle key on the record screen
+  const char* name;   // the storage name ("RealName" ... "HadCocktail")
+  const char* label;  // the record screen's label ("Real Name", "Gold Coins", ...)
+  int32_t minimum;    // the edit prompt's range (a text: 0 to its capacity; a flag: 0..1)
+  int32_t maximum;
+  const char* range_text;  // the range as the prompt shows it, e.g. "(0-16,000)"
+  // The record screen: the label's row and column, the label's padded width, and how many
+  // cells a repaint of the value blanks first (the value starts after "(K) ", label and ": ").
+  uint8_t row;
+  uint8_t col;
+  uint8_t label_width;
+  uint8_t value_width;
+  // The edit dialog: the prompt's text before the range, and the window title.
+  const char* prompt;
+  const char* title;
 };
 
-// The layout entry of a field. This function can't fail.
+// The table entry of a field. This function can't fail.
 const FieldInfo& Info(Field field);
+// Every field's entry, in storage order. This function can't fail.
+std::span<const FieldInfo> Fields();
+// The entry whose storage name is name (exact spelling); nullptr when there is none.
+const FieldInfo* FieldByName(std::string_view name);
 // The field edited or toggled by a key (upper-cased first); false for keys without a field.
 bool FieldForKey(char key, Field& field);
+// The record screen's column where a field's value starts. This function can't fail.
+uint8_t ValueColumn(const FieldInfo& info);
 
 // One record exactly as stored: every byte is kept, including those after a name's length.
 struct PlayerRecord {
@@ -91,6 +117,13 @@ struct PlayerRecord {
   int32_t WisdomPoints() const { return Number(Field::WisdomPoints); }
   int32_t GoldCoins() const { return Number(Field::GoldCoins); }
   uint8_t Flag(Field field) const { return static_cast<uint8_t>(Number(field)); }
+
+  // True when the field's stored bytes are the same in both records.
+  bool SameField(const PlayerRecord& other, Field field) const;
+  // Copies the field's stored bytes from other. This function can't fail.
+  void CopyField(const PlayerRecord& other, Field field);
+
+  bool operator==(const PlayerRecord&) const = default;
 };
 
 }  // namespace editor

@@ -16,6 +16,7 @@ inline constexpr const char* CompileDateText = "December 25, 2010.";
 
 struct State {
   PlayerRecord CurrentRecord;  // the record on the screen, changed by the commands
+  PlayerRecord LoadedRecord;   // CurrentRecord's bytes as last read or written: a save's base
   PlayerRecord SearchRecord;   // the search's candidates, so CurrentRecord stays untouched
   uint8_t RecordIndex = 0;     // zero-based number of CurrentRecord; 8 bits: records 0 to 255
   ShortString DataPath;        // the IGM's data directory from the configuration
