@@ -4,7 +4,7 @@
 namespace kit {
 
 void Start() {
-  StartUpTo<Module::kExtras>();
+  StartUpTo<Module::kAll>();
 }
 
 }  // namespace kit
