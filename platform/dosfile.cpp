@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "platform/host.h"
 
 namespace dosfile {
 namespace {
@@ -28,9 +31,15 @@ struct Resolved {
 };
 
 constexpr size_t kResolvedCache = 8;
+// A text line ends after this many bytes whatever follows, so a file without line ends (a link
+// to /dev/zero, a huge sparse file) cannot keep ReadLine busy.
+constexpr size_t kMaxLineBytes = 65536;
 
 struct State {
   std::function<int16_t(const std::string&)> write_fault;
+  std::function<int16_t(const std::string&)> sync_fault;
+  uint32_t syncs = 0;
+  uint32_t temp_serial = 0;        // makes each temporary name of this process unique
   std::vector<Resolved> resolved;  // at most kResolvedCache, replaced in turn
   size_t next_slot = 0;
   uint32_t cache_hits = 0;
@@ -91,16 +100,23 @@ std::string Join(const std::string& dir, std::string_view comp) {
 
 // The spelling under which comp exists in dir: the exact one when it exists, otherwise the
 // first case-insensitive match in byte order. found is false when there is none; exact is true
-// when comp exists as spelled.
+// when comp exists as spelled; denied is set when dir may not be searched or listed.
 std::string MatchComponent(const std::string& dir, const std::string& comp, bool& found,
-                           bool& exact) {
+                           bool& exact, bool& denied) {
   struct stat st;
   found = exact = true;
   if (Stat(Join(dir, comp), &st, false) == 0) return comp;
   found = exact = false;
+  if (errno == EACCES || errno == EPERM) {
+    denied = true;
+    return comp;
+  }
   std::string best;
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return comp;
+  if (d == nullptr) {
+    if (errno == EACCES || errno == EPERM) denied = true;
+    return comp;
+  }
   while (dirent* e = readdir(d)) {
     std::string_view n(e->d_name);
     if (SameFolded(n, comp) && (!found || n < best)) {
@@ -120,11 +136,42 @@ int16_t MissingError(const std::string& path) {
   std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
   struct stat st;
   if (Stat(parent, &st, true) == 0 && S_ISDIR(st.st_mode)) return kFileNotFound;
+  if (errno == EACCES || errno == EPERM) return kAccessDenied;
   return kPathNotFound;
 }
 
 int16_t OpenError(int err, const std::string& path) {
   return err == ENOENT ? MissingError(path) : ErrorFromErrno(err, Op::kOther);
+}
+
+// A name's host path and whether looking it up met a permission failure.
+struct Lookup {
+  std::string path;
+  bool denied = false;
+};
+
+// The number for a failed operation on a looked-up name: a missing entry behind a directory
+// that could not be searched or listed is an access failure, not a missing file.
+int16_t LookupError(int err, const Lookup& l) {
+  if (err == ENOENT && l.denied) return kAccessDenied;
+  return OpenError(err, l.path);
+}
+
+// kOk for a name without NUL bytes; otherwise the "not found" number the name calls for:
+// kPathNotFound when the NUL is inside a directory part or the name is a directory's.
+int16_t NulError(std::string_view name, bool names_directory) {
+  size_t nul = name.find('\0');
+  if (nul == std::string_view::npos) return kOk;
+  if (names_directory || name.find_first_of("\\/", nul) != std::string_view::npos)
+    return kPathNotFound;
+  return kFileNotFound;
+}
+
+// Refusals common to every operation on one named file: a NUL byte, a wildcard.
+int16_t BadName(std::string_view name, bool names_directory = false) {
+  if (int16_t err = NulError(name, names_directory)) return err;
+  if (HasWildcards(name)) return names_directory ? kPathNotFound : kFileNotFound;
+  return kOk;
 }
 
 // The host's stand-in for the DOS read-only attribute: no write permission bit at all.
@@ -173,6 +220,49 @@ int16_t WriteAll(int fd, const char* data, size_t size, int64_t offset, size_t* 
 int16_t AskWriteFault(const std::string& path) {
   if (!S().write_fault) return kOk;
   return S().write_fault(path);
+}
+
+// Puts the file's written data on the disk (fdatasync; fsync for a directory). A kind of file
+// that cannot be synced (EINVAL) counts as synced.
+int16_t SyncFd(int fd, const std::string& path, bool directory = false) {
+  State& s = S();
+  ++s.syncs;
+  if (s.sync_fault) {
+    if (int16_t err = s.sync_fault(path)) return err;
+  }
+  int r;
+  do {
+    r = directory ? fsync(fd) : fdatasync(fd);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0 && errno != EINVAL) return ErrorFromErrno(errno, Op::kWrite);
+  return kOk;
+}
+
+// Reads size bytes at offset into data; kDiskReadError when the file ends first.
+int16_t ReadAt(int fd, char* data, size_t size, int64_t offset) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, data + got, size - got, offset + static_cast<int64_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorFromErrno(errno, Op::kRead);
+    if (n == 0) return kDiskReadError;
+    got += static_cast<size_t>(n);
+  }
+  return kOk;
+}
+
+// Writes data at offset and syncs it; should either fail, the bytes written get old back (that
+// range was accepted once), so the range is never left half old, half new.
+int16_t WriteSynced(int fd, const std::string& path, const char* data, const std::string& old,
+                    int64_t offset) {
+  size_t written = 0;
+  int16_t err = WriteAll(fd, data, old.size(), offset, &written);
+  if (err == kOk) {
+    err = SyncFd(fd, path);
+    if (err != kOk) written = old.size();
+  }
+  if (err != kOk && written > 0) WriteAll(fd, old.data(), written, offset);
+  return err;
 }
 
 // Name and extension of a DOS name, split at the last dot.
@@ -309,7 +399,8 @@ namespace {
 // Resolves afresh. probes receives, for every component matched case-insensitively, its exact
 // spelling in place: should that appear, it would win. all_found is true when every component
 // exists.
-std::string Resolve(std::string_view dos_name, std::vector<std::string>& probes, bool& all_found) {
+std::string Resolve(std::string_view dos_name, std::vector<std::string>& probes, bool& all_found,
+                    bool& denied) {
   std::string_view rest = dos_name;
   bool drive = HasDrive(rest);
   if (drive) rest.remove_prefix(2);
@@ -326,9 +417,11 @@ std::string Resolve(std::string_view dos_name, std::vector<std::string>& probes,
     size_t end = i;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
     std::string comp(rest.substr(i, end - i));
+    // A component holding a NUL is never looked up: the host would see a shorter name.
+    if (comp.find('\0') != std::string::npos) exists = false;
     if (exists) {
       bool found = false, exact = false;
-      std::string match = MatchComponent(path, comp, found, exact);
+      std::string match = MatchComponent(path, comp, found, exact, denied);
       if (!exact) probes.push_back(Join(path, comp));
       comp = std::move(match);
       exists = found;
@@ -359,30 +452,30 @@ bool StillHolds(const Resolved& r) {
   return Stat(r.host, &st, false) == 0 && (st.st_mode & S_IFMT) == r.kind;
 }
 
-}  // namespace
-
 // Every record access resolves the same upper-cased name, whose directories would otherwise be
 // read on each one: resolutions of names that exist are remembered and checked on use.
-std::string ResolvePath(std::string_view dos_name) {
+Lookup Find(std::string_view dos_name) {
   State& s = S();
   for (Resolved& r : s.resolved) {
     if (r.dos.empty() || r.dos != dos_name) continue;
     if (StillHolds(r)) {
       ++s.cache_hits;
-      return r.host;
+      return {r.host, false};
     }
     r.dos.clear();  // stale: resolved afresh below
     break;
   }
   Resolved r;
   bool all_found = false;
-  r.host = Resolve(dos_name, r.probes, all_found);
+  Lookup l;
+  r.host = Resolve(dos_name, r.probes, all_found, l.denied);
+  l.path = r.host;
   struct stat st;
-  if (!all_found || Stat(r.host, &st, false) != 0) return r.host;
+  if (!all_found || Stat(r.host, &st, false) != 0) return l;
   r.kind = st.st_mode & S_IFMT;
   r.relative = IsRelative(dos_name);
   if (r.relative) {
-    if (Stat(".", &st, true) != 0) return r.host;
+    if (Stat(".", &st, true) != 0) return l;
     r.cwd_dev = st.st_dev;
     r.cwd_ino = st.st_ino;
   }
@@ -394,7 +487,13 @@ std::string ResolvePath(std::string_view dos_name) {
     s.resolved[s.next_slot] = std::move(r);
     s.next_slot = (s.next_slot + 1) % kResolvedCache;
   }
-  return host;
+  return l;
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view dos_name) {
+  return Find(dos_name).path;
 }
 
 uint32_t ResolveCacheHits() {
@@ -402,7 +501,7 @@ uint32_t ResolveCacheHits() {
 }
 
 bool FileExists(std::string_view name) {
-  if (name.empty()) return false;
+  if (name.empty() || NulError(name, false) != kOk) return false;
   size_t start = HasDrive(name) ? 2 : 0;
   size_t sep = name.find_last_of("\\/");
   size_t last = (sep == std::string_view::npos || sep < start) ? start : sep + 1;
@@ -428,24 +527,107 @@ bool FileExists(std::string_view name) {
 }
 
 int16_t Erase(std::string_view name) {
-  if (HasWildcards(name)) return kFileNotFound;
-  std::string path = ResolvePath(name);
+  if (int16_t err = BadName(name)) return err;
+  Lookup l = Find(name);
   struct stat st;
-  if (Stat(path, &st, false) < 0) return OpenError(errno, path);
+  if (Stat(l.path, &st, false) < 0) return LookupError(errno, l);
   if (S_ISDIR(st.st_mode) || ReadOnly(st)) return kAccessDenied;
-  if (Unlink(path) < 0) return OpenError(errno, path);
+  if (Unlink(l.path) < 0) return LookupError(errno, l);
+  return kOk;
+}
+
+int16_t FindEntry(std::string_view name) {
+  if (int16_t err = BadName(name)) return err;
+  if (name.empty()) return kFileNotFound;
+  Lookup l = Find(name);
+  struct stat st;
+  if (Stat(l.path, &st, false) < 0) return LookupError(errno, l);
+  return kOk;
+}
+
+std::string AbsolutePath(std::string_view name) {
+  std::string path = ResolvePath(name);
+  if (!path.empty() && path[0] == '/') return path;
+  std::vector<char> cwd(4096);
+  while (getcwd(cwd.data(), cwd.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    cwd.resize(cwd.size() * 2);
+  }
+  std::string abs(cwd.data());
+  if (path.empty() || path == ".") return abs;
+  if (path.compare(0, 2, "./") == 0) path.erase(0, 2);
+  return Join(abs, path);
+}
+
+int16_t MakeDirectory(std::string_view name) {
+  if (int16_t err = BadName(name, true)) return err;
+  Lookup l = Find(name);
+  std::string path = l.path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.empty()) return kPathNotFound;
+  int r;
+  do {
+    r = mkdir(path.c_str(), 0777);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return kOk;
+  int err = errno;
+  struct stat st;
+  if (err == EEXIST) return Stat(path, &st, true) == 0 && S_ISDIR(st.st_mode) ? kOk : kAccessDenied;
+  if (err == ENOENT)
+    return l.denied || MissingError(path) == kAccessDenied ? kAccessDenied : kPathNotFound;
+  return ErrorFromErrno(err);
+}
+
+int16_t ListFiles(std::string_view dir, std::vector<DirEntry>& out) {
+  if (int16_t err = BadName(dir, true)) return err;
+  Lookup l = Find(dir);
+  std::string path = l.path.empty() ? "." : l.path;
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return l.denied ? kAccessDenied : kPathNotFound;
+    return ErrorFromErrno(errno);
+  }
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    int err = errno;
+    close(fd);
+    return ErrorFromErrno(err);
+  }
+  std::vector<DirEntry> found;
+  errno = 0;
+  while (dirent* e = readdir(d)) {
+    struct stat st;
+    // An entry removed since the listing is left out; so is anything but a regular file.
+    if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      int64_t ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+      found.push_back({e->d_name, static_cast<uint64_t>(st.st_size), ns});
+    }
+    errno = 0;
+  }
+  int err = errno;
+  closedir(d);
+  if (err != 0) return ErrorFromErrno(err, Op::kRead);
+  std::sort(found.begin(), found.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  out = std::move(found);
   return kOk;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Text files.
 
-int16_t OpenTextRead(TextFile& f, std::string_view name) {
-  if (f.fd >= 0) CloseText(f);  // reopening a file variable closes it first
-  if (HasWildcards(name)) return kFileNotFound;
-  std::string path = ResolvePath(name);
-  int fd = OpenFile(path, O_RDONLY);
-  if (fd < 0) return OpenError(errno, path);
+namespace {
+
+// Opens a name for reading, non-blocking (a FIFO without a writer must not hang the open; reads
+// wait in host::WaitReadable instead). A directory is kAccessDenied.
+int16_t OpenForReading(std::string_view name, int& fd_out, std::string& path_out) {
+  if (int16_t err = BadName(name)) return err;
+  Lookup l = Find(name);
+  int fd = OpenFile(l.path, O_RDONLY, 0, true);
+  if (fd < 0) return LookupError(errno, l);
   struct stat st;
   int16_t err = kOk;
   if (fstat(fd, &st) < 0) {
@@ -457,6 +639,112 @@ int16_t OpenTextRead(TextFile& f, std::string_view name) {
     close(fd);
     return err;
   }
+  fd_out = fd;
+  path_out = std::move(l.path);
+  return kOk;
+}
+
+// One read of up to size bytes; waits (host::WaitReadable) while a FIFO or device has nothing
+// yet. 0 at the end of the file, -1 with errno on failure.
+ssize_t ReadSome(int fd, char* data, size_t size) {
+  for (;;) {
+    ssize_t n = read(fd, data, size);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    host::WaitReadable(fd, -1);
+  }
+}
+
+}  // namespace
+
+int16_t ReadWholeFile(std::string_view name, std::string& bytes, size_t max_bytes) {
+  int fd = -1;
+  std::string path;
+  if (int16_t err = OpenForReading(name, fd, path)) return err;
+  std::string data;
+  int16_t err = kOk;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ReadSome(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      err = ErrorFromErrno(errno, Op::kRead);
+      break;
+    }
+    if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > max_bytes) {
+      err = kDiskReadError;  // larger than the caller takes
+      break;
+    }
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (err == kOk) bytes = std::move(data);
+  return err;
+}
+
+int16_t WriteFileAtomic(std::string_view name, std::string_view bytes) {
+  if (int16_t err = BadName(name)) return err;
+  Lookup l = Find(name);
+  std::string target = l.path;
+  if (target.empty() || target.back() == '/') return kAccessDenied;
+  mode_t mode = 0666;
+  bool keep_mode = false;
+  struct stat st;
+  if (Stat(target, &st, false) == 0 && S_ISLNK(st.st_mode)) {
+    // Replace the file the link names, not the link.
+    char* real = realpath(target.c_str(), nullptr);
+    if (real == nullptr) return LookupError(errno, l);
+    target = real;
+    free(real);
+  }
+  if (Stat(target, &st, true) == 0) {
+    if (!S_ISREG(st.st_mode) || ReadOnly(st)) return kAccessDenied;
+    mode = st.st_mode & 07777;
+    keep_mode = true;
+  } else if (errno != ENOENT) {
+    return ErrorFromErrno(errno);
+  }
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp =
+        Join(slash == std::string::npos ? "" : dir, ".~" + base + "." + std::to_string(getpid()) +
+                                                        "." + std::to_string(S().temp_serial++));
+    fd = OpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) return LookupError(errno, l);
+  }
+  if (fd < 0) return kAccessDenied;
+  int16_t err = AskWriteFault(target);
+  if (err == kOk) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    if (keep_mode && fchmod(fd, mode) < 0) err = ErrorFromErrno(errno, Op::kWrite);
+  }
+  if (err == kOk) err = WriteAll(fd, bytes.data(), bytes.size(), -1);
+  if (err == kOk) err = SyncFd(fd, target);
+  int16_t closed = CloseFd(fd, Op::kWrite);
+  if (err == kOk) err = closed;
+  if (err == kOk && rename(temp.c_str(), target.c_str()) < 0) err = ErrorFromErrno(errno);
+  if (err != kOk) {
+    Unlink(temp);
+    return err;
+  }
+  int dfd = OpenFile(dir, O_RDONLY | O_DIRECTORY);
+  if (dfd < 0) return ErrorFromErrno(errno, Op::kWrite);
+  err = SyncFd(dfd, dir, true);
+  close(dfd);
+  return err;
+}
+
+int16_t OpenTextRead(TextFile& f, std::string_view name) {
+  if (f.fd >= 0) CloseText(f);  // reopening a file variable closes it first
+  int fd = -1;
+  std::string path;
+  if (int16_t err = OpenForReading(name, fd, path)) return err;
   f = TextFile{fd, path, {}, 0, false, false};
   return kOk;
 }
@@ -470,10 +758,7 @@ int16_t Fill(TextFile& f, bool* avail) {
     return kOk;
   }
   f.buffer.resize(4096);
-  ssize_t n;
-  do {
-    n = read(f.fd, f.buffer.data(), f.buffer.size());
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = ReadSome(f.fd, f.buffer.data(), f.buffer.size());
   if (n < 0) {
     f.buffer.clear();
     f.pos = 0;
@@ -492,7 +777,7 @@ int16_t ReadLine(TextFile& f, std::string& line, size_t max_length) {
   if (f.output) return kFileNotOpenForInput;
   std::string out;
   bool avail = false;
-  for (;;) {
+  for (size_t taken = 0; taken < kMaxLineBytes; ++taken) {
     if (int16_t err = Fill(f, &avail)) return err;
     if (!avail) break;
     char c = f.buffer[f.pos++];
@@ -513,23 +798,24 @@ int16_t ReadLine(TextFile& f, std::string& line, size_t max_length) {
 
 int16_t CreateText(TextFile& f, std::string_view name) {
   if (f.fd >= 0) CloseText(f);
-  if (HasWildcards(name)) return kFileNotFound;
-  std::string path = ResolvePath(name);
+  if (int16_t err = BadName(name)) return err;
+  Lookup l = Find(name);
   struct stat st;
   // Checked before the open, which would already truncate the file.
-  if (Stat(path, &st, true) == 0 && ReadOnly(st)) return kAccessDenied;
-  int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return OpenError(errno, path);
-  f = TextFile{fd, path, {}, 0, false, true};
+  if (Stat(l.path, &st, true) == 0 && ReadOnly(st)) return kAccessDenied;
+  int fd = OpenFile(l.path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return LookupError(errno, l);
+  f = TextFile{fd, l.path, {}, 0, false, true};
   return kOk;
 }
 
 int16_t OpenTextAppend(TextFile& f, std::string_view name) {
   if (f.fd >= 0) CloseText(f);
-  if (HasWildcards(name)) return kFileNotFound;
-  std::string path = ResolvePath(name);
+  if (int16_t err = BadName(name)) return err;
+  Lookup l = Find(name);
+  const std::string& path = l.path;
   int fd = OpenFile(path, O_WRONLY | O_APPEND);
-  if (fd < 0) return OpenError(errno, path);
+  if (fd < 0) return LookupError(errno, l);
   struct stat st;
   int16_t err = kOk;
   if (fstat(fd, &st) < 0) {
@@ -568,10 +854,15 @@ int16_t CloseText(TextFile& f) {
 
 namespace {
 
+// How often, and how far apart, a lock held by another process is tried again: about 2 s in all,
+// so that two accesses meeting in the same moment both succeed.
+constexpr int kLockTries = 100;
+constexpr int32_t kLockRetryMs = 20;
+
 // The exclusive sharing of a record file: an open-file-description lock on the whole file, so
 // that a second open (in this process or another) fails while the first one is open. Kernels
 // without such locks get a flock() lock instead. Never waits.
-int16_t LockExclusive(int fd) {
+int16_t TryLockExclusive(int fd) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;
@@ -588,16 +879,28 @@ int16_t LockExclusive(int fd) {
   return r == 0 ? kOk : kAccessDenied;
 }
 
+// TryLockExclusive, tried again while someone else holds the lock; the pauses go through the
+// host so that a termination signal still ends the program meanwhile.
+int16_t LockExclusive(int fd) {
+  int16_t err = TryLockExclusive(fd);
+  for (int i = 1; i < kLockTries && err == kAccessDenied; ++i) {
+    host::WaitReadable(-1, kLockRetryMs);
+    err = TryLockExclusive(fd);
+  }
+  return err;
+}
+
 }  // namespace
 
 int16_t OpenRecords(RecordFile& f, std::string_view name, uint16_t record_size) {
   if (f.fd >= 0) CloseRecords(f);
   if (record_size == 0) return kInvalidHandle;
-  if (HasWildcards(name)) return kFileNotFound;
-  std::string path = ResolvePath(name);
+  if (int16_t err = BadName(name)) return err;
+  Lookup l = Find(name);
+  const std::string& path = l.path;
   // Never O_CREAT: the file must exist. Anything but a regular file is refused below.
   int fd = OpenFile(path, O_RDWR, 0, true);
-  if (fd < 0) return OpenError(errno, path);
+  if (fd < 0) return LookupError(errno, l);
   struct stat st;
   int16_t err = kOk;
   if (fstat(fd, &st) < 0) {
@@ -653,24 +956,43 @@ int16_t WriteRecord(RecordFile& f, const void* buffer) {
   struct stat st;
   if (fstat(f.fd, &st) < 0) return ErrorFromErrno(errno, Op::kWrite);
   if (offset + f.record_size > st.st_size) return kDiskWriteError;  // would grow the file
-  // The slot's old bytes, so that a write the kernel takes only in part can be undone.
+  // The slot's old bytes, so that a write the kernel takes only in part, or whose sync fails,
+  // can be undone.
   std::string old(f.record_size, '\0');
-  size_t got = 0;
-  while (got < old.size()) {
-    ssize_t n = pread(f.fd, old.data() + got, old.size() - got, offset + static_cast<int64_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrorFromErrno(errno, Op::kRead);
-    if (n == 0) return kDiskWriteError;
-    got += static_cast<size_t>(n);
-  }
+  if (int16_t err = ReadAt(f.fd, old.data(), old.size(), offset))
+    return err == kDiskReadError ? static_cast<int16_t>(kDiskWriteError) : err;
   // One pwrite of the whole record; should the kernel take only part of it, the rest follows
-  // at once. Should that fail, the part already written gets its old bytes back (that range was
-  // accepted once), so the slot is never left half old, half new.
-  size_t written = 0;
-  int16_t err = WriteAll(f.fd, static_cast<const char*>(buffer), f.record_size, offset, &written);
-  if (err != kOk && written > 0) WriteAll(f.fd, old.data(), written, offset);
+  // at once.
+  int16_t err = WriteSynced(f.fd, f.path, static_cast<const char*>(buffer), old, offset);
   if (err == kOk) ++f.position;
   return err;
+}
+
+int16_t ReadAllBytes(RecordFile& f, std::string& bytes) {
+  if (f.fd < 0) return kFileNotOpen;
+  std::string data;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = pread(f.fd, chunk, sizeof chunk, static_cast<off_t>(data.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorFromErrno(errno, Op::kRead);
+    if (n == 0) break;
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  bytes = std::move(data);
+  return kOk;
+}
+
+int16_t WriteAllBytes(RecordFile& f, std::string_view bytes) {
+  if (f.fd < 0) return kFileNotOpen;
+  if (int16_t err = AskWriteFault(f.path)) return err;
+  struct stat st;
+  if (fstat(f.fd, &st) < 0) return ErrorFromErrno(errno, Op::kWrite);
+  if (static_cast<uint64_t>(st.st_size) != bytes.size()) return kDiskWriteError;
+  std::string old(bytes.size(), '\0');
+  if (int16_t err = ReadAt(f.fd, old.data(), old.size(), 0))
+    return err == kDiskReadError ? static_cast<int16_t>(kDiskWriteError) : err;
+  return WriteSynced(f.fd, f.path, bytes.data(), old, 0);
 }
 
 int16_t CloseRecords(RecordFile& f) {
@@ -682,6 +1004,14 @@ int16_t CloseRecords(RecordFile& f) {
 
 void SetWriteFault(std::function<int16_t(const std::string& path)> fault) {
   S().write_fault = std::move(fault);
+}
+
+void SetSyncFault(std::function<int16_t(const std::string& path)> fault) {
+  S().sync_fault = std::move(fault);
+}
+
+uint32_t SyncCount() {
+  return S().syncs;
 }
 
 }  // namespace dosfile

@@ -14,6 +14,10 @@
 // - a trailing separator is kept, so the host treats the name as a directory.
 // Wildcards (* and ?) are for FileExists only: every other operation refuses such a name with
 // kFileNotFound, as they are not valid in DOS file names.
+// A name holding a NUL byte is never looked up or opened (the host's calls would stop at the
+// NUL and reach another file): kFileNotFound, or kPathNotFound where a directory is named.
+// A permission failure while looking a name up (a directory that may not be searched, or
+// listed where the letter case must be matched) is kAccessDenied, never "not found".
 // A file without any write permission bit counts as read-only (the DOS attribute): it cannot
 // be opened for writing, truncated, appended to or erased (kAccessDenied), whoever runs us.
 #pragma once
@@ -22,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dosfile {
 
@@ -44,7 +49,8 @@ enum Error : int16_t {
 // Which kind of operation an errno value came from (EIO reads as 100 or 101 by it).
 enum class Op : uint8_t { kOther, kRead, kWrite };
 
-// Resets the layer's state (no write fault installed, no remembered names). This function
+// Resets the layer's state (no write or sync fault installed, no remembered names, the sync
+// count 0). This function
 // can't fail.
 void Start();
 
@@ -75,6 +81,38 @@ uint32_t ResolveCacheHits();
 // matches every entry and "*" only entries without an extension. "." and ".." never match a
 // wildcard. This function can't fail (false instead).
 bool FileExists(std::string_view name);
+// Whether the name exists as an entry of any kind (no wildcards): kOk when it does,
+// kFileNotFound or kPathNotFound (a directory on the way missing) when not, kAccessDenied when
+// a directory on the way may not be searched or listed. This function has no other effect.
+int16_t FindEntry(std::string_view name);
+// ResolvePath(name) made absolute: a relative result gets the current directory in front
+// ("" gives the current directory). Returns the relative result when that is unknown.
+std::string AbsolutePath(std::string_view name);
+// Creates a directory (mode 0777 less the umask). An existing directory is kOk; an existing
+// entry of another kind is kAccessDenied; a missing parent kPathNotFound.
+int16_t MakeDirectory(std::string_view name);
+
+// One regular file of a directory listing.
+struct DirEntry {
+  std::string name;  // as stored, no directory
+  uint64_t size;
+  int64_t mtime_ns;  // last modification, nanoseconds since 1970
+};
+// The regular files of a directory (no links, directories or devices), sorted by name in byte
+// order. On failure out is unchanged.
+int16_t ListFiles(std::string_view dir, std::vector<DirEntry>& out);
+// Reads a whole file into bytes. A directory is kAccessDenied; a file holding more than
+// max_bytes bytes is kDiskReadError. A FIFO or device is waited on (host::WaitReadable), so a
+// termination signal still ends the program. On failure bytes is unchanged.
+int16_t ReadWholeFile(std::string_view name, std::string& bytes, size_t max_bytes);
+// Replaces a file's contents as one step: a temporary dot-file (".~" and a unique tail: no DOS
+// name can start with a dot) in the same directory is written and synced, renamed over the
+// name, and the directory synced. A new file gets mode 0666 less the umask, a replaced one
+// keeps its mode; a read-only file or a directory is kAccessDenied. On any failure before the
+// rename the temporary file is removed and the named file is untouched; a failed sync of the
+// directory after the rename is still reported (kDiskWriteError), the new contents in place.
+int16_t WriteFileAtomic(std::string_view name, std::string_view bytes);
+
 // Deletes a file (never a directory: a directory gives kAccessDenied and stays). Returns 0 or
 // an error number; on failure nothing is removed.
 int16_t Erase(std::string_view name);
@@ -107,7 +145,8 @@ int16_t WriteLine(TextFile& f, std::string_view line);
 int16_t CloseText(TextFile& f);
 
 // A file of fixed-size records, opened read-write with exclusive sharing: the open takes an
-// exclusive lock (another holder makes it fail with kAccessDenied) and the close drops it.
+// exclusive lock and the close drops it. A lock held by another holder is tried again every
+// 20 ms for about 2 s (pausing in host::WaitReadable), then the open fails with kAccessDenied.
 // The lock is an open-file-description fcntl() write lock on the whole file (a flock() lock
 // on kernels without those), held from the open to the close: other instances and programs
 // that lock with fcntl() or lockf() see it. The file never grows or shrinks here.
@@ -130,10 +169,17 @@ int16_t SeekRecord(RecordFile& f, uint32_t index);
 // Reads one record at the position and advances it; a record that is not wholly in the file
 // is kDiskReadError. On failure buffer and position are unchanged.
 int16_t ReadRecord(RecordFile& f, void* buffer);
-// Writes one record in one positioned write at the position and advances it. A record that
-// is not wholly inside the file is refused with kDiskWriteError and nothing written, so the
-// file never grows.
+// Writes one record in one positioned write at the position and advances it, and returns only
+// once the data is on the disk (fdatasync). A record that is not wholly inside the file is
+// refused with kDiskWriteError and nothing written, so the file never grows. A failed write or
+// sync is kDiskWriteError (or the errno's number) and the slot gets its old bytes back.
 int16_t WriteRecord(RecordFile& f, const void* buffer);
+// Reads every byte of the file (a partial record at the end too) into bytes. On failure bytes
+// is unchanged.
+int16_t ReadAllBytes(RecordFile& f, std::string& bytes);
+// Overwrites the whole file with bytes, which must be exactly the file's size (otherwise
+// kDiskWriteError and nothing written), and syncs it. On failure the old bytes are put back.
+int16_t WriteAllBytes(RecordFile& f, std::string_view bytes);
 // Closes the file and drops the lock; f is closed afterwards even when the close reports an
 // error.
 int16_t CloseRecords(RecordFile& f);
@@ -142,5 +188,11 @@ int16_t CloseRecords(RecordFile& f);
 // host path; a non-zero result makes the write fail with that number without writing.
 // An empty function removes the fault.
 void SetWriteFault(std::function<int16_t(const std::string& path)> fault);
+// Fault injection for tests: when set, called before every sync (of a record file, a whole
+// file write or its directory) with the host path of the file or directory; a non-zero result
+// makes the sync fail with that number. An empty function removes the fault.
+void SetSyncFault(std::function<int16_t(const std::string& path)> fault);
+// Syncs attempted since Start(), failed ones included. This function can't fail.
+uint32_t SyncCount();
 
 }  // namespace dosfile

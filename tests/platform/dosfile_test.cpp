@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 constexpr uint16_t kRec = 107;
 
@@ -411,6 +413,143 @@ TEST_F(DosFileTest, WriteFaultFailsTheWriteAndWritesNothing) {
   EXPECT_EQ(Get("TOLVANIK.CFG"), "ok\n");
 }
 
+// The whole-file replacement: new and existing files, what is kept, and that no failure leaves
+// the name half written or a temporary file behind.
+TEST_F(DosFileTest, WriteFileAtomicReplacesTheFileAsOneStep) {
+  Put("Cfg/TOLVANIK.CFG", "old\n");
+  chmod("Cfg/TOLVANIK.CFG", 0640);
+  uint32_t syncs = dosfile::SyncCount();
+  ASSERT_EQ(dosfile::WriteFileAtomic("CFG\\tolvanik.cfg", "new\n"), dosfile::kOk);
+  EXPECT_EQ(Get("Cfg/TOLVANIK.CFG"), "new\n");
+  EXPECT_EQ(fs::status("Cfg/TOLVANIK.CFG").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(dosfile::SyncCount(), syncs + 2);  // the file and its directory
+  ASSERT_EQ(dosfile::WriteFileAtomic("CFG\\NEW.CFG", ""), dosfile::kOk);
+  EXPECT_TRUE(fs::is_regular_file("Cfg/NEW.CFG"));
+  // Through a link the file it names is replaced, the link stays.
+  fs::create_symlink("TOLVANIK.CFG", "Cfg/LINK.CFG");
+  ASSERT_EQ(dosfile::WriteFileAtomic("CFG\\LINK.CFG", "linked\n"), dosfile::kOk);
+  EXPECT_TRUE(fs::is_symlink("Cfg/LINK.CFG"));
+  EXPECT_EQ(Get("Cfg/TOLVANIK.CFG"), "linked\n");
+
+  Put("Cfg/RO.CFG", "ro");
+  chmod("Cfg/RO.CFG", 0444);
+  fs::create_directories("Cfg/DIR.CFG");
+  auto fail_write = [] {
+    dosfile::SetWriteFault([](const std::string&) -> int16_t { return dosfile::kDiskWriteError; });
+  };
+  auto fail_file_sync = [] {
+    dosfile::SetSyncFault([](const std::string& p) -> int16_t {
+      return p.ends_with(".CFG") ? dosfile::kDiskWriteError : dosfile::kOk;
+    });
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+    std::string name;
+    int16_t want;
+  } cases[] = {
+      {"a failed write", fail_write, "CFG\\TOLVANIK.CFG", dosfile::kDiskWriteError},
+      {"a failed sync", fail_file_sync, "CFG\\TOLVANIK.CFG", dosfile::kDiskWriteError},
+      {"a failed sync of a new file", fail_file_sync, "CFG\\OTHER.CFG", dosfile::kDiskWriteError},
+      {"a read-only file", [] {}, "CFG\\RO.CFG", dosfile::kAccessDenied},
+      {"a directory", [] {}, "CFG\\DIR.CFG", dosfile::kAccessDenied},
+      {"a missing directory", [] {}, "NODIR\\A.CFG", dosfile::kPathNotFound},
+      {"a wildcard", [] {}, "CFG\\*.CFG", dosfile::kFileNotFound},
+      {"a NUL in the name", [] {}, "CFG\\TOLVANIK.CFG\0X"s, dosfile::kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.fault();
+    EXPECT_EQ(dosfile::WriteFileAtomic(c.name, "lost\n"), c.want);
+    dosfile::SetWriteFault(nullptr);
+    dosfile::SetSyncFault(nullptr);
+    EXPECT_EQ(Get("Cfg/TOLVANIK.CFG"), "linked\n");
+    EXPECT_EQ(Get("Cfg/RO.CFG"), "ro");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator("Cfg")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"DIR.CFG", "LINK.CFG", "NEW.CFG", "RO.CFG",
+                                               "TOLVANIK.CFG"}));
+  }
+}
+
+TEST_F(DosFileTest, DirectoriesAreMadeAndListed) {
+  Put("Data/b.txt", "bb");
+  Put("Data/A.TXT", "a");
+  Put("Data/c", "");
+  fs::create_directories("Data/Sub");
+  fs::create_symlink("b.txt", "Data/link");
+  mkfifo("Data/fifo", 0666);
+  std::vector<dosfile::DirEntry> list;
+  ASSERT_EQ(dosfile::ListFiles("DATA\\", list), dosfile::kOk);
+  std::vector<std::pair<std::string, uint64_t>> got;
+  for (const dosfile::DirEntry& e : list) got.emplace_back(e.name, e.size);
+  EXPECT_EQ(got,
+            (std::vector<std::pair<std::string, uint64_t>>{{"A.TXT", 1}, {"b.txt", 2}, {"c", 0}}));
+  struct stat st;
+  ASSERT_EQ(stat("Data/A.TXT", &st), 0);
+  EXPECT_EQ(list[0].mtime_ns, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+  list = {{"kept", 1, 1}};
+  EXPECT_EQ(dosfile::ListFiles("NODIR", list), dosfile::kPathNotFound);
+  EXPECT_EQ(dosfile::ListFiles("DATA\\A.TXT", list), dosfile::kPathNotFound);
+  EXPECT_EQ(list.size(), 1u);
+
+  struct Case {
+    std::string name;
+    int16_t want;
+    const char* made;  // "" when nothing is made
+  } cases[] = {
+      {"DATA\\BACKUPS", dosfile::kOk, "Data/BACKUPS"},
+      {"data\\sub\\", dosfile::kOk, ""},  // exists already
+      {"DATA\\A.TXT", dosfile::kAccessDenied, ""},
+      {"NODIR\\X", dosfile::kPathNotFound, ""},
+      {"DATA\\N\0UL"s, dosfile::kPathNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dosfile::MakeDirectory(c.name), c.want) << c.name;
+    if (*c.made) {
+      EXPECT_TRUE(fs::is_directory(c.made)) << c.name;
+    }
+  }
+  EXPECT_FALSE(fs::exists("Data/N"));
+}
+
+TEST_F(DosFileTest, WholeFilesAreReadUpToALimit) {
+  Put("Data/Whole.bin", Pattern(70000, 3));
+  fs::create_directories("Data/Dir");
+  std::string bytes = "kept";
+  EXPECT_EQ(dosfile::ReadWholeFile("DATA\\WHOLE.BIN", bytes, 70000), dosfile::kOk);
+  EXPECT_EQ(bytes, Pattern(70000, 3));
+  bytes = "kept";
+  EXPECT_EQ(dosfile::ReadWholeFile("DATA\\WHOLE.BIN", bytes, 69999), dosfile::kDiskReadError);
+  EXPECT_EQ(dosfile::ReadWholeFile("DATA\\DIR", bytes, 10), dosfile::kAccessDenied);
+  EXPECT_EQ(dosfile::ReadWholeFile("DATA\\MISSING", bytes, 10), dosfile::kFileNotFound);
+  EXPECT_EQ(bytes, "kept");
+}
+
+TEST_F(DosFileTest, NamesAreFoundAndMadeAbsolute) {
+  Put("Igm/Halvorne.dat", "x");
+  struct Case {
+    std::string name;
+    int16_t want;
+  } cases[] = {
+      {"IGM\\HALVORNE.DAT", dosfile::kOk},
+      {"igm", dosfile::kOk},
+      {"IGM\\MISSING.DAT", dosfile::kFileNotFound},
+      {"NODIR\\HALVORNE.DAT", dosfile::kPathNotFound},
+      {"IGM\\HALVORNE.DAT\\X", dosfile::kPathNotFound},
+      {"", dosfile::kFileNotFound},
+      {"IGM\\*.DAT", dosfile::kFileNotFound},
+      {"IGM\\HALVORNE.DAT\0"s, dosfile::kFileNotFound},
+      {"IGM\0\\HALVORNE.DAT"s, dosfile::kPathNotFound},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dosfile::FindEntry(c.name), c.want) << c.name;
+  EXPECT_EQ(dosfile::AbsolutePath("IGM\\HALVORNE.DAT"), root_ + "/Igm/Halvorne.dat");
+  EXPECT_EQ(dosfile::AbsolutePath("C:"), root_);
+  EXPECT_EQ(dosfile::AbsolutePath("C:\\ETC\\"), "/etc/");
+}
+
 TEST_F(DosFileTest, RecordsRoundTripAndChangeOnlyTheirOwnSlot) {
   std::string bytes = MakeDatabase(3, 50);
   dosfile::RecordFile f;
@@ -463,6 +602,53 @@ TEST_F(DosFileTest, RecordsNotWhollyInTheFileAreNeitherReadNorWritten) {
   EXPECT_EQ(dosfile::WriteRecord(f, rec.data()), dosfile::kDiskWriteError);
   EXPECT_EQ(dosfile::CloseRecords(f), dosfile::kOk);
   EXPECT_EQ(fs::file_size("Igm/Halvorne.dat"), 0u);
+}
+
+// Every write reaches the disk before it returns; a failed sync fails the write and the bytes
+// in the file are the old ones again.
+TEST_F(DosFileTest, RecordWritesAreSyncedAndAFailedSyncUndoesThem) {
+  std::string bytes = MakeDatabase(3, 50);
+  dosfile::RecordFile f;
+  ASSERT_EQ(dosfile::OpenRecords(f, "IGM\\HALVORNE.DAT", kRec), dosfile::kOk);
+  std::string rec = Pattern(kRec, 77);
+  uint32_t syncs = dosfile::SyncCount();
+  EXPECT_EQ(dosfile::SeekRecord(f, 1), dosfile::kOk);
+  EXPECT_EQ(dosfile::WriteRecord(f, rec.data()), dosfile::kOk);
+  EXPECT_EQ(dosfile::SyncCount(), syncs + 1);
+  bytes.replace(kRec, kRec, rec);
+
+  std::vector<std::string> asked;
+  dosfile::SetSyncFault([&](const std::string& path) -> int16_t {
+    asked.push_back(path);
+    return dosfile::kDiskWriteError;
+  });
+  std::string other = Pattern(kRec, 78);
+  EXPECT_EQ(dosfile::SeekRecord(f, 2), dosfile::kOk);
+  EXPECT_EQ(dosfile::WriteRecord(f, other.data()), dosfile::kDiskWriteError);
+  EXPECT_EQ(f.position, 2u);
+  EXPECT_EQ(Get("Igm/Halvorne.dat"), bytes);
+
+  // The whole file: every byte read, the partial record too; written only at the same size.
+  std::string all = "kept";
+  EXPECT_EQ(dosfile::ReadAllBytes(f, all), dosfile::kOk);
+  EXPECT_EQ(all, bytes);
+  std::string whole = Pattern(bytes.size(), 5);
+  EXPECT_EQ(dosfile::WriteAllBytes(f, whole), dosfile::kDiskWriteError);  // the sync fails
+  EXPECT_EQ(asked, (std::vector<std::string>{"Igm/Halvorne.dat", "Igm/Halvorne.dat"}));
+  dosfile::SetSyncFault(nullptr);
+  EXPECT_EQ(Get("Igm/Halvorne.dat"), bytes);
+  EXPECT_EQ(dosfile::WriteAllBytes(f, whole.substr(1)), dosfile::kDiskWriteError);
+  EXPECT_EQ(dosfile::WriteAllBytes(f, whole + "x"), dosfile::kDiskWriteError);
+  EXPECT_EQ(Get("Igm/Halvorne.dat"), bytes);
+  syncs = dosfile::SyncCount();
+  EXPECT_EQ(dosfile::WriteAllBytes(f, whole), dosfile::kOk);
+  EXPECT_EQ(dosfile::SyncCount(), syncs + 1);
+  EXPECT_EQ(Get("Igm/Halvorne.dat"), whole);
+  EXPECT_EQ(dosfile::CloseRecords(f), dosfile::kOk);
+  EXPECT_EQ(dosfile::ReadAllBytes(f, all), dosfile::kFileNotOpen);
+  EXPECT_EQ(dosfile::WriteAllBytes(f, whole), dosfile::kFileNotOpen);
+  dosfile::Start();
+  EXPECT_EQ(dosfile::SyncCount(), 0u);
 }
 
 TEST_F(DosFileTest, RecordOpenErrors) {
