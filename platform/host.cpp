@@ -33,7 +33,11 @@ struct State {
   std::vector<std::string> args;
   bool sounding = false;
   bool timed_work = true;
+  uint64_t looked_at = UINT64_MAX;  // Millis() when KeyWaiting last looked at the input
 };
+
+// How long an empty KeyWaiting waits while a mouse button is held.
+constexpr int kHeldButtonWaitMs = 10;
 
 State& S() {
   static State* s = [] {
@@ -119,12 +123,28 @@ void KeepScreenOnExit(bool keep) {
   if (S().backend.keep_screen_on_exit) S().backend.keep_screen_on_exit(keep);
 }
 
+// Milliseconds from now until the next 18.2 Hz tick begins (at least 1).
+uint32_t MillisToNextTick() {
+  uint64_t now = Millis();
+  uint64_t next = (now * 182 / 10000 + 1) * 10000;
+  uint64_t at = (next + 181) / 182;  // the first millisecond of the next tick
+  return at > now ? static_cast<uint32_t>(at - now) : 1;
+}
+
 bool KeyWaiting() {
-  if (!S().keys.empty()) return true;
+  State& s = S();
+  if (!s.keys.empty()) return true;
   Flush();
-  // A short wait keeps busy-polling dialogs cheap while nothing happens.
-  Pump(4);
-  return !S().keys.empty();
+  // Nothing happens without input unless the caller has timed work: then wake at the next
+  // tick, or soon while a button is held (a tracking loop); otherwise sleep until input.
+  if (s.buttons)
+    Pump(kHeldButtonWaitMs);
+  else if (s.timed_work)
+    Pump(static_cast<int>(MillisToNextTick()));
+  else
+    Pump(-1);
+  s.looked_at = Millis();
+  return !s.keys.empty();
 }
 
 void SetTimedWork(bool pending) {
@@ -154,13 +174,14 @@ uint8_t MouseButtonCount() {
 uint8_t MouseButtons() {
   // While a button is held, callers poll until it is released (tracking a pressed look): show
   // what they drew and let a moment pass per poll.
-  if (S().buttons) {
+  State& s = S();
+  if (s.buttons) {
     Flush();
     Pump(1);
-  } else {
-    Pump(0);
+  } else if (s.looked_at != Millis()) {
+    Pump(0);  // not when KeyWaiting has just looked: a loop calling both makes one call a turn
   }
-  return S().buttons;
+  return s.buttons;
 }
 uint8_t MouseCol() {
   return S().mouse_col;

@@ -81,8 +81,10 @@ void KeepScreenOnExit(bool keep);
 // ---------------------------------------------------------------------------------------------
 // Keyboard.
 
-// True when a keystroke waits in the queue. When none does, it may wait a few milliseconds for
-// input so that polling loops stay cheap; it never waits long. This function can't fail.
+// True when a keystroke waits in the queue. When none does, it waits for input: at most until
+// the next clock tick while timed work is pending (see SetTimedWork), a few milliseconds while a
+// mouse button is held, and otherwise until input (a key or a mouse report) arrives. Flushes
+// first. This function can't fail.
 bool KeyWaiting();
 
 // Tells the host whether the caller's polling loop has time-based work pending (an idle hook

@@ -53,6 +53,33 @@ TEST_F(HostTest, KeysTypedDuringADelayStayQueuedInOrder) {
   EXPECT_EQ(host::ReadKeyStroke().ch, 'y');
 }
 
+TEST_F(HostTest, AnEmptyKeyWaitingSleepsUntilTheNextTickOrInput) {
+  // Timed work pending (the default): each look ends at the next tick, or at the input.
+  const uint64_t tick_starts[] = {55, 110, 165, 220};  // the first ms of ticks 1 to 4
+  for (uint64_t at : tick_starts) {
+    EXPECT_FALSE(host::KeyWaiting());
+    EXPECT_EQ(headless::Now(), at);
+  }
+  headless::PushWait(7);
+  headless::PushKey('k');
+  EXPECT_TRUE(host::KeyWaiting());
+  EXPECT_EQ(headless::Now(), 227u);  // at once when the key comes, not at the tick
+  host::ReadKeyStroke();
+  // A held button keeps a short wait for tracking loops.
+  host::MouseReport(host::kLeftButton, 3, 3, 0);
+  EXPECT_FALSE(host::KeyWaiting());
+  EXPECT_EQ(headless::Now(), 237u);
+  host::MouseReport(0, 3, 3, 0);
+  // No timed work: the wait lasts until input, and a script with none left says so.
+  host::SetTimedWork(false);
+  headless::PushWait(5000);
+  headless::PushKey('z');
+  EXPECT_TRUE(host::KeyWaiting());
+  EXPECT_EQ(headless::Now(), 5237u);
+  host::ReadKeyStroke();
+  EXPECT_THROW(host::KeyWaiting(), headless::ScriptExhausted);
+}
+
 TEST_F(HostTest, AWaitOnTheTimeAloneMovesTheVirtualClockAndKeepsKeysQueued) {
   headless::PushWait(30);
   headless::PushKey('k');
