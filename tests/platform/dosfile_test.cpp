@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/headless.h"
+#include "platform/host.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,6 +83,7 @@ class DosFileTest : public ::testing::Test {
   }
   void TearDown() override {
     dosfile::Start();
+    host::InstallBackend(host::Backend{});  // no test leaves its virtual clock to the next
     fs::current_path(old_cwd_);
     fs::remove_all(root_);
   }
@@ -687,6 +691,7 @@ TEST_F(DosFileTest, RecordOpenErrors) {
 
 TEST_F(DosFileTest, AnOpenRecordFileIsLockedAgainstEveryOtherOpen) {
   MakeDatabase(2);
+  headless::Start();  // the pauses between lock attempts pass on the virtual clock
   dosfile::RecordFile held;
   ASSERT_EQ(dosfile::OpenRecords(held, "IGM\\HALVORNE.DAT", kRec), dosfile::kOk);
 
@@ -696,7 +701,10 @@ TEST_F(DosFileTest, AnOpenRecordFileIsLockedAgainstEveryOtherOpen) {
     if (err == dosfile::kOk) dosfile::CloseRecords(f);
     return static_cast<int>(err);
   };
+  uint64_t before = headless::Now();
   EXPECT_EQ(open_once(), dosfile::kAccessDenied);  // a second open in this process
+  EXPECT_GE(headless::Now() - before, 1980u) << "tried again for about 2 s";
+  EXPECT_LE(headless::Now() - before, 2020u);
   EXPECT_EQ(WaitChild(StartChild(open_once)), dosfile::kAccessDenied);
   // Programs that lock with fcntl() see the lock too.
   EXPECT_EQ(WaitChild(StartChild([] {
@@ -714,6 +722,32 @@ TEST_F(DosFileTest, AnOpenRecordFileIsLockedAgainstEveryOtherOpen) {
   EXPECT_EQ(open_once(), dosfile::kOk);
 }
 
+// Another program that holds the lock for a moment (the game writing a record) is waited out.
+TEST_F(DosFileTest, ALockHeldForAMomentIsWaitedOut) {
+  MakeDatabase(2);
+  // The pauses are real here (no back end installed): the holder lets go on the real clock.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = StartChild([&] {
+    int fd = open("Igm/Halvorne.dat", O_RDWR);
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_SETLK, &fl) != 0 || write(ready[1], "k", 1) != 1) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return 0;  // the lock goes with the process
+  });
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  close(ready[1]);
+  dosfile::RecordFile f;
+  EXPECT_EQ(dosfile::OpenRecords(f, "IGM\\HALVORNE.DAT", kRec), dosfile::kOk);
+  EXPECT_EQ(dosfile::CloseRecords(f), dosfile::kOk);
+  EXPECT_EQ(WaitChild(holder), 0);
+}
+
 // Two processes increment the counters of their own records many times over, and with each
 // access a total in the last record that both share, each access under one exclusive open;
 // an open that finds the file locked is retried here. A lost update shows in the total.
@@ -722,6 +756,7 @@ TEST_F(DosFileTest, ConcurrentReadModifyWriteKeepsEveryRecord) {
   std::string bytes = MakeDatabase(kOwn + 1);
   for (uint32_t r = 0; r <= kOwn; ++r) std::memset(&bytes[r * kRec], 0, 4);
   Put("Igm/Halvorne.dat", bytes);
+  headless::Start();  // lock pauses on the virtual clock: the workers retry at once
 
   // Reads record r, checks its fixed bytes, adds one to its counter and writes it back.
   auto bump = [&](dosfile::RecordFile& f, uint32_t r, uint32_t* old) -> int {
