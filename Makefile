@@ -50,7 +50,7 @@ TEST_DIRS := $(sort $(notdir $(wildcard tests/*)))
 TEST_DIRS := $(filter-out support fixtures fuzz,$(TEST_DIRS))
 SUPPORT_SRC := $(wildcard tests/support/*.cpp)
 TEST_BINS := $(foreach d,$(TEST_DIRS),$(if $(wildcard tests/$(d)/*.cpp),$(BUILD)/tests/$(d)))
-TEST_LIBS := -lgtest -lgmock -lpthread -lvterm -lutil
+TEST_LIBS := -lgtest -lgmock -lpthread -lvterm -lutil -ltinfo
 
 define test_rules
 $(BUILD)/tests/$(1): $(call obj_of,$(wildcard tests/$(1)/*.cpp) $(SUPPORT_SRC)) $(call libs_upto,$(subst _,/,$(1)))
@@ -64,7 +64,7 @@ $(foreach d,$(TEST_DIRS),$(eval $(call test_rules,$(d))))
 all: $(BUILD)/tolvanik
 
 $(BUILD)/tolvanik: $(call obj_of,editor/main.cpp) $(call libs_upto,editor)
-	$(CXX) $(LDFLAGS) -o $@ $^
+	$(CXX) $(LDFLAGS) -o $@ $^ -ltinfo
 
 $(BUILD)/mkdemo: $(call obj_of,tools/mkdemo.cpp)
 	$(CXX) $(LDFLAGS) -o $@ $^

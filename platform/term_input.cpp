@@ -2,6 +2,8 @@
 #include "platform/term_input.h"
 
 #include <array>
+#include <cstdint>
+#include <iterator>
 
 #include "platform/term_cp437.h"
 
@@ -116,7 +118,7 @@ KeyStroke FunctionKey(int n, uint8_t shift) {
   return {0, scan, shift};
 }
 
-// Keys of the "CSI n ~" form by n: a pad scan code, or a function key number (negative).
+// Keys of the "CSI n ~" form by n: a pad scan code, or else a function key number (1-12).
 struct TildeKey {
   int n;
   uint8_t pad_scan;
@@ -217,6 +219,10 @@ uint8_t Clamp(int v, int lo, int hi) {
   return static_cast<uint8_t>(v < lo ? lo : (v > hi ? hi : v));
 }
 
+// The pad scan code of each described key up to kCentre, in NamedKey order.
+constexpr uint8_t kNamedPadScans[] = {kUp,  kDown, kLeft, kRight, kHome, kEnd,
+                                      kIns, kDel,  kPgUp, kPgDn,  kPad5};
+
 struct Parser {
   Decoder& d;
   uint64_t now;
@@ -238,6 +244,16 @@ struct Parser {
     e.row = Clamp(row, 1, host::kScreenRows);
     e.shift = shift;
     out.push_back(e);
+  }
+
+  // True (and the key sent) when seq, one whole sequence, is a key of the terminal's description.
+  bool Described(std::string_view seq, uint8_t extra) {
+    for (const TableKey& k : d.table) {
+      if (k.bytes != seq) continue;
+      Key(KeyForNamed(k.key, extra));
+      return true;
+    }
+    return false;
   }
 
   // A key given as a Unicode character and modifiers (the CSI u and modifyOtherKeys forms).
@@ -371,6 +387,7 @@ struct Parser {
     if (s[i] == '[') {  // the Linux console's F1-F5: ESC [ [ A..E
       if (s.size() == i + 1) return final ? s.size() : 0;
       char f = s[i + 1];
+      if (Described(s.substr(0, i + 2), extra)) return i + 2;
       if (f >= 'A' && f <= 'E') Key(FunctionKey(f - 'A' + 1, extra));
       return i + 2;
     }
@@ -396,6 +413,7 @@ struct Parser {
       return q;
     }
     if (q > kMaxSequence) return q + 1;  // garbage, however the reads split it
+    if (Described(s.substr(0, q + 1), extra)) return q + 1;
     CsiDispatch(s.substr(i, p - i), s.substr(p, q - p), static_cast<char>(f), extra);
     return q + 1;
   }
@@ -484,6 +502,7 @@ struct Parser {
       return p;
     }
     if (p > kMaxSequence) return p + 1;  // garbage, however the reads split it
+    if (Described(s.substr(0, p + 1), extra)) return p + 1;
     std::vector<int> params = Params(s.substr(i, p - i));
     int mod = params.empty() ? 1 : Param(params, params.size() - 1, 1);
     auto mods = static_cast<uint8_t>(ModifierBits(mod) | extra);
@@ -573,7 +592,42 @@ size_t Run(Decoder& d, uint64_t now, bool final, std::vector<Event>& out) {
   return pos;
 }
 
+// All events of bytes fed at once to a decoder with the table given and no more input after.
+std::vector<Event> DecodeAlone(const Settings& settings, std::vector<TableKey> table,
+                               std::string_view bytes) {
+  Decoder d;
+  d.settings = settings;
+  d.settings.keys.clear();
+  d.table = std::move(table);
+  std::vector<Event> out;
+  Feed(d, bytes, 0, out);
+  Expire(d, UINT32_MAX, out);
+  return out;
+}
+
+// True when a described key takes effect: the built-in table reads its bytes as nothing at all,
+// they form one whole sequence (with the key in the table, they give exactly that key), and no
+// earlier key of the table has the same bytes.
+bool TakesEffect(const TableKey& k, const Settings& settings, const std::vector<TableKey>& taken) {
+  if (static_cast<size_t>(k.key) >= std::size(kNamedKeyCaps)) return false;
+  if (k.bytes.size() < 3 || k.bytes.size() > kMaxSequence || k.bytes[0] != kEsc) return false;
+  for (const TableKey& t : taken)
+    if (t.bytes == k.bytes) return false;
+  if (!DecodeAlone(settings, {}, k.bytes).empty()) return false;
+  std::vector<Event> alone = DecodeAlone(settings, {k}, k.bytes);
+  KeyStroke want = KeyForNamed(k.key, 0);
+  return alone.size() == 1 && alone[0].kind == Event::kKey && alone[0].key.ch == want.ch &&
+         alone[0].key.scan == want.scan && alone[0].key.shift == want.shift;
+}
+
 }  // namespace
+
+host::KeyStroke KeyForNamed(NamedKey key, uint8_t mods) {
+  auto n = static_cast<size_t>(key);
+  if (n < std::size(kNamedPadScans)) return PadKey(kNamedPadScans[n], mods);
+  if (key == NamedKey::kBackTab) return {0, 15, static_cast<uint8_t>(mods | host::kLeftShift)};
+  return FunctionKey(static_cast<int>(n - static_cast<size_t>(NamedKey::kF1)) + 1, mods);
+}
 
 host::KeyStroke KeyForByte(uint8_t b, bool alt) {
   const uint8_t a = alt ? host::kAlt : 0;
@@ -613,6 +667,8 @@ host::KeyStroke KeyForByte(uint8_t b, bool alt) {
 void Reset(Decoder& d, const Settings& settings) {
   d = Decoder();
   d.settings = settings;
+  for (const TableKey& k : settings.keys)
+    if (TakesEffect(k, settings, d.table)) d.table.push_back(k);
 }
 
 void Feed(Decoder& d, std::string_view bytes, uint64_t now_ms, std::vector<Event>& out) {

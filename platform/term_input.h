@@ -3,10 +3,13 @@
 // Pure and table-driven: no descriptors, the clock is passed in. Sequences split across reads
 // decode the same as whole ones; only time decides whether an ESC stands alone (Expire). What
 // the terminal says about itself (cursor reports, device attributes, focus, paste markers)
-// never becomes a key.
+// never becomes a key. Beside its built-in table the decoder takes the key sequences of the
+// terminal's own description as data (Settings::keys), so it stays the same pure function.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +26,57 @@ struct Event {
   uint8_t shift = 0;  // kMouse: ShiftBits held with the report
 };
 
+// The keys a terminal description names, in the order of kNamedKeyCaps.
+enum class NamedKey : uint8_t {
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kInsert,
+  kDelete,
+  kPageUp,
+  kPageDown,
+  kCentre,
+  kBackTab,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12
+};
+
+// The terminfo capability name of each NamedKey, in enum order.
+inline constexpr const char* kNamedKeyCaps[] = {
+    "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1",
+    "kpp",   "knp",   "kb2",   "kcbt",  "kf1",   "kf2",  "kf3",   "kf4",
+    "kf5",   "kf6",   "kf7",   "kf8",   "kf9",   "kf10", "kf11",  "kf12",
+};
+static_assert(std::size(kNamedKeyCaps) == static_cast<size_t>(NamedKey::kF12) + 1);
+
+// One key sequence of the terminal's description.
+struct TableKey {
+  std::string bytes;
+  NamedKey key = NamedKey::kUp;
+};
+
 struct Settings {
   int esc_ms = 50;         // a lone ESC is the Esc key once this much time has passed
   int sequence_ms = 200;   // an unfinished sequence (ESC [, ESC O, UTF-8) is settled after this
   bool raw_cp437 = false;  // bytes 128-255 are code page 437 characters, not UTF-8
+  // The terminal's own key sequences. A sequence the built-in table reads as a key or a mouse
+  // report keeps that meaning; one it would drop (unknown, or an answer of the terminal's that
+  // the program never asks for) is the described key. Each is matched as one whole sequence as
+  // the decoder delimits them, so a described key never cuts a longer one short.
+  std::vector<TableKey> keys;
 };
 
 // The decoder's state: bytes of an unfinished sequence and the mouse buttons held.
@@ -39,9 +89,11 @@ struct Decoder {
   uint8_t discarding = 0;   // inside an overlong sequence (a Discard phase): drop it to its end
   uint64_t discard_at = 0;  // when its last byte came (a pause ends it)
   uint64_t cr_at = 0;
+  std::vector<TableKey> table;  // the settings' keys that take effect (see Settings::keys)
 };
 
-// Resets the decoder to no pending bytes and no buttons held. This function can't fail.
+// Resets the decoder to no pending bytes and no buttons held, and picks the settings' keys that
+// take effect. This function can't fail.
 void Reset(Decoder& d, const Settings& settings);
 
 // Decodes bytes that arrived at now_ms, appending the finished events to out in order.
@@ -59,5 +111,8 @@ void Expire(Decoder& d, uint64_t now_ms, std::vector<Event>& out);
 // The PC keystroke for one plain byte as a terminal sends it (letters with their scan codes,
 // control characters as Ctrl+letter, 127 and 8 as Backspace), with Alt when alt is set.
 host::KeyStroke KeyForByte(uint8_t b, bool alt);
+
+// The PC keystroke of a described key with the ShiftBits mods (Alt+F1 has a scan code of its own).
+host::KeyStroke KeyForNamed(NamedKey key, uint8_t mods);
 
 }  // namespace term_input

@@ -2,6 +2,7 @@
 #include "platform/term_output.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -135,9 +136,9 @@ bool LooksSame(const host::Cell& have, const host::Cell& want, const Settings& s
 }
 
 // The background an erase may paint the cell with, or -1: erased cells take the pen's background
-// but never blink, so only non-blinking blanks in colour qualify.
+// (where the terminal has bce) but never blink, so only non-blinking blanks in colour qualify.
 int EraseBg(const host::Cell& c, const Settings& s) {
-  if (s.mono || !IsBlank(c.ch)) return -1;
+  if (s.mono || !s.bce || !IsBlank(c.ch)) return -1;
   int look = BlankLook(c.attr, s);
   return look < 16 ? look : -1;
 }
@@ -152,6 +153,11 @@ uint8_t BlankAttrOf(int bg, const Settings& s) {
 // "ESC [ n X" (erase n characters), with the default of 1 left out.
 std::string Ech(int n) {
   return n == 1 ? std::string("\x1b[X") : "\x1b[" + std::to_string(n) + "X";
+}
+
+// "ESC [ n b" (repeat the last character n times), with the default of 1 left out.
+std::string Rep(int n) {
+  return n == 1 ? std::string("\x1b[b") : "\x1b[" + std::to_string(n) + "b";
 }
 
 // "ESC [ row ; col H" with the defaults of 1 left out.
@@ -213,6 +219,29 @@ struct Builder {
     // With autowrap off the cursor sticks at the last column, a wider terminal moves on: the
     // column is unknown there (-1), the row is not.
     shown.col = col + 1 < kCols ? col + 1 : -1;
+  }
+
+  // After Put(row, col): repeats that cell's bytes over the cells after it that draw exactly
+  // alike, up to the last of them that need(c) asks for, when REP is allowed and shorter than
+  // writing them. Returns the number of cells repeated (0: none).
+  template <typename Need>
+  int Repeat(int row, int col, const Need& need) {
+    if (!settings.rep) return 0;
+    const host::Cell* want = cells + row * kCols;
+    const std::string& glyph =
+        shown.pen.hidden ? Glyphs().raw[' '] : GlyphRef(want[col].ch, settings);
+    int last = col;
+    for (int c = col + 1; c < kCols; ++c) {
+      if (!(PenFor(want[c], shown.pen, true) == shown.pen)) break;
+      if ((shown.pen.hidden ? Glyphs().raw[' '] : GlyphRef(want[c].ch, settings)) != glyph) break;
+      if (need(c)) last = c;
+    }
+    int n = last - col;
+    if (n < 1 || Rep(n).size() >= static_cast<size_t>(n) * glyph.size()) return 0;
+    out += Rep(n);
+    for (int c = col + 1; c <= last; ++c) shown.cells[row * kCols + c] = want[c];
+    shown.col = last + 1 < kCols ? last + 1 : -1;
+    return n;
   }
 
   // The bytes that redraw cells [from, to) of a row, which the terminal already shows, with the
@@ -333,11 +362,10 @@ bool Changed(const Shown& shown, const host::Cell* cells, const Cursor& cursor, 
 namespace {
 
 // The first frame after Forget(): clears the screen and records what the clear leaves. With
-// colours on a terminal of exactly 80 x 25 the clear is made in the commonest background of
-// the blanks (erase takes the pen's background on every terminal we drive), so those blanks
-// cost nothing; in mono it is made in the plain pen, which draws {' ', 0x07} exactly. Returns
-// false when the cells are unknown after the clear (colours on a larger terminal, whose rest
-// must stay in the terminal's own colours).
+// colours on a terminal of exactly 80 x 25 that has bce the clear is made in the commonest
+// background of the blanks, so those blanks cost nothing; in mono it is made in the plain pen,
+// which draws {' ', 0x07} exactly. Returns false when the cells are unknown after the clear
+// (colours without bce, or on a larger terminal, whose rest must keep the terminal's colours).
 bool ClearForRepaint(Builder& b, int term_rows, int term_cols) {
   Shown& shown = b.shown;
   const Settings& s = b.settings;
@@ -347,7 +375,8 @@ bool ClearForRepaint(Builder& b, int term_rows, int term_cols) {
   uint8_t clear_attr = 0x07;
   Pen pen = PenOf(clear_attr, s);
   if (!s.mono) {
-    if (!fits) {
+    // Without bce a coloured clear would show the terminal's own background anyway.
+    if (!fits || !s.bce) {
       b.out += "\x1b[0m\x1b[2J";
       shown.pen_known = false;
       return false;
@@ -391,7 +420,7 @@ void Row(Builder& b, int row, bool all, bool el_ok) {
         if (need(end)) last = end;
       int n = last - col + 1;
       bool to_end = el_ok && end == kCols;
-      size_t erase = to_end ? 3 : Ech(n).size();
+      size_t erase = to_end ? 3 : s.ech ? Ech(n).size() : SIZE_MAX / 2;
       // Spaces leave the cursor after the run, an erase at its start: a cell to draw right after
       // the run then costs a move.
       if (last + 1 < kCols && need(last + 1)) erase += n == 1 ? 3 : 3 + (n >= 10 ? 2 : 1);
@@ -407,7 +436,7 @@ void Row(Builder& b, int row, bool all, bool el_ok) {
     }
     b.MoveTo(row, col);
     b.Put(row, col);
-    ++col;
+    col += 1 + b.Repeat(row, col, need);
   }
 }
 

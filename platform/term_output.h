@@ -4,9 +4,10 @@
 // far as we know) and writes each returned frame in one go. Frames are diffs: only changed
 // cells, the shortest cursor moves across gaps and only the attribute changes a cell needs.
 // In colour a blank (space, 0, 255) shows only its background and blink, so it counts as
-// changed only when those change; runs of blanks are erased (EL, ECH) where that is shorter,
-// relying on the background colour erase of the terminals we drive (xterm and its kin, tmux,
-// PuTTY, the Linux console). Mono compares cells exactly.
+// changed only when those change. Where the terminal paints erased cells in the pen's background
+// (bce), runs of blanks are erased (EL, ECH) where that is shorter; elsewhere (GNU screen, tmux)
+// erased cells would show the terminal's own background, so blanks are written out, and REP
+// repeats runs where it is allowed. Mono compares cells exactly.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,10 @@ struct Settings {
   bool mono = false;             // no colours: intensity, underline and reverse video only
   bool sync_output = true;       // wrap large frames in synchronized output (mode 2026)
   bool cursor_shape = true;      // the terminal takes DECSCUSR (the Linux console does not)
+  // From the terminal's description; the defaults are xterm's.
+  bool bce = true;   // erased cells take the pen's background (else only a reset pen erases)
+  bool ech = true;   // ECH erases characters in the row
+  bool rep = false;  // REP (CSI n b) repeats the last character
 };
 
 // The hardware cursor as the host keeps it (shape as first and last scan line; bit 5 of start
@@ -64,8 +69,8 @@ bool Changed(const Shown& shown, const host::Cell* cells, const Cursor& cursor, 
 
 // The bytes that bring the terminal from `shown` to cells and cursor, and updates `shown` to
 // match. Empty when nothing visible changed. A repaint (after Forget()) clears the screen in
-// the commonest background of the blanks when the terminal is 80 x 25, and in its own colours
-// when it is larger. A terminal smaller than 80 x 25 gets a centred notice
+// the commonest background of the blanks when the terminal is 80 x 25 and has bce, else in its
+// own colours, every cell then drawn. A terminal smaller than 80 x 25 gets a centred notice
 // instead (once per size); term_rows or term_cols of 0 or less mean "unknown, assume 80 x 25".
 std::string Frame(Shown& shown, const host::Cell* cells, const Cursor& cursor,
                   const Settings& settings, int term_rows, int term_cols);

@@ -19,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/term_input.h"
 #include "platform/term_output.h"
+#include "platform/terminfo.h"
 
 namespace terminal {
 namespace {
@@ -523,6 +524,8 @@ void ReadSettings(bool& mono, bool& mouse) {
   o.blink_as_bright = Env("TOLVANIK_BLINK") == "bright";
   o.raw_cp437 = Flag("TOLVANIK_CP437");
   o.cursor_shape = term != "linux";
+  const terminfo::Caps caps = terminfo::Read(term, s.out);
+  terminfo::ApplyTo(caps, Flag("TOLVANIK_REP"), o);
   s.out_settings = o;
   term_input::Settings i;
   std::string esc = Env("TOLVANIK_ESC_MS");
@@ -532,6 +535,7 @@ void ReadSettings(bool& mono, bool& mouse) {
   }
   if (i.sequence_ms < i.esc_ms) i.sequence_ms = i.esc_ms;
   i.raw_cp437 = o.raw_cp437;
+  i.keys = caps.keys;
   term_input::Reset(s.decoder, i);
   s.silent = Flag("TOLVANIK_SILENT");
 }
