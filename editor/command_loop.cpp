@@ -35,8 +35,7 @@ void ToggleFlag(char key) {
     state.CurrentRecord.SetNumber(field, 0);
   else if (v == 0)
     state.CurrentRecord.SetNumber(field, 1);
-  SaveCurrentRecord();
-  RepaintFieldValue(key);
+  SaveFieldEdit(key);
 }
 
 void LordPlayerNumberGuard() {
@@ -96,7 +95,7 @@ void RunCommandLoop() {
       case '*':
         ResetPlayerStats();
         DrawRecordScreen();
-        SaveCurrentRecord();
+        SaveWholeRecord();
         break;
       default:
         if (key >= 'F' && key <= 'N')

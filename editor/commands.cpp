@@ -14,50 +14,6 @@
 namespace editor {
 namespace {
 
-struct TextEdit {
-  char key;
-  Field field;
-  const char* prompt;
-  const char* title;
-};
-
-constexpr TextEdit kTextEdits[] = {
-    {'1', Field::RealName, "Enter REAL name for player", " Player Real Name Change "},
-    {'2', Field::LordName, "Enter LORD Name for player", " Player Lord Name Change "},
-};
-
-struct NumberEdit {
-  char key;
-  Field field;
-  const char* prompt;
-  const char* title;
-  int32_t minimum;
-  int32_t maximum;
-};
-
-// Several titles have a leading space and no trailing one; they stand as the dialogs show them.
-constexpr NumberEdit kNumberEdits[] = {
-    {'3', Field::LordPlayerNumber, "Enter player's LORD Player # (0-160)?",
-     " LORD Player Number Change ", 0, 160},
-    {'4', Field::VisitsToday, "Enter Visits Today (0-20)?", " Visits Today Change", 0, MaxVisits},
-    {'5', Field::MaxHitPoints, "Enter # of Max HitPoints (0-16,000)?",
-     " Max HitPoints Today Change", 0, 16000},
-    {'6', Field::StrengthPoints, "Enter # of Strength (0-16,000)?", " Strength Change ", 0, 16000},
-    {'7', Field::DefensePoints, "Enter Defense Points (0-16,000)?", " Defense Change ", 0, 16000},
-    {'8', Field::CharmPoints, "Enter Charm Points (0-16,000)?", " Charm Change ", 0, 16000},
-    {'9', Field::ForestFights, "Enter Forest Fights (0-16,000)?", " Forest Fights Change", 0,
-     16000},
-    {'0', Field::Gems, "Enter # of Gems (0-16,000)?", " Gems Change", 0, 16000},
-    {'A', Field::GoldCoins, "Enter Gold Coins (0-2 Billion)?", " Gold Found/Lost Change", 0,
-     MaxLargeValue},
-    {'B', Field::WisdomPoints, "Enter Wisdom Points (0-2 Billion)?", " Wisdom Points Change", 0,
-     MaxLargeValue},
-    {'C', Field::KidsAdopted, "Enter # of Adoptions (0-250)?", " Adoptions Change", 0, 250},
-    {'D', Field::SkillPoints, "Enter # of Skill Points (0-10)?", " Skill Points Change", 0, 10},
-    {'E', Field::DrunkMeter, "Enter Drunk Level amount (-110 to 127)?", " Drunk Meter Change", -110,
-     127},
-};
-
 // True when the non-empty needle occurs in the text.
 bool Contains(const ShortString& text, const ShortString& needle) {
   return !needle.empty() && text.find(needle.view()) != ShortString::npos;
@@ -89,30 +45,51 @@ void ResetIf(bool condition, Field field, const char* message) {
 }  // namespace
 
 void EditField(char key) {
-  if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
+  Field field;
+  if (!FieldForKey(key, field)) return;
+  const FieldInfo& info = Info(field);
   PlayerRecord& r = state.CurrentRecord;
-  for (const TextEdit& e : kTextEdits) {
-    if (e.key != key) continue;
-    uint8_t capacity = static_cast<uint8_t>(Info(e.field).width - 1);
+  if (info.kind == FieldKind::Flag) return;
+  if (info.kind == FieldKind::Text) {
     // The name is offered as the bytes it holds (codes and all) and stored as typed. An answer
     // equal to the offered text (a cancel, or nothing changed) leaves the field's bytes as they
     // stand, so a damaged length byte is not rewritten unless the operator edits the name.
-    ShortString offered = r.Text(e.field);
-    ShortString answer = prompt::PromptString(0, 0, capacity, e.prompt, e.title, offered, false);
-    if (!(answer == offered)) r.SetText(e.field, answer);  // cut to the capacity
-    SaveCurrentRecord();
-    RepaintFieldValue(key);
-    return;
+    ShortString offered = r.Text(field);
+    ShortString answer = prompt::PromptString(0, 0, static_cast<uint8_t>(info.maximum), info.prompt,
+                                              info.title, offered, false);
+    if (!(answer == offered)) r.SetText(field, answer);  // cut to the capacity
+  } else {
+    ShortString text = ShortString(info.prompt) + info.range_text + "?";
+    int32_t answer = prompt::PromptNumber(0, 0, text, info.title, r.Number(field), info.minimum,
+                                          info.maximum, true);
+    r.SetNumber(field, answer);  // the low bits that the field's own width holds
   }
-  for (const NumberEdit& e : kNumberEdits) {
-    if (e.key != key) continue;
-    int32_t answer = prompt::PromptNumber(0, 0, e.prompt, e.title, r.Number(e.field), e.minimum,
-                                          e.maximum, true);
-    r.SetNumber(e.field, answer);  // the low bits that the field's own width holds
-    SaveCurrentRecord();
+  SaveFieldEdit(key);
+}
+
+void SaveFieldEdit(char key) {
+  PlayerRecord edited = state.CurrentRecord;
+  SaveOutcome outcome = SaveCurrentRecord(SaveMode::kFields);
+  if (outcome == SaveOutcome::kRefused) {
+    ShowChangedElsewhere();
+  } else if (!(state.CurrentRecord == edited)) {
+    DrawRecordScreen();  // fields that another program changed meanwhile are shown too
+  } else {
     RepaintFieldValue(key);
-    return;
   }
+}
+
+bool SaveWholeRecord() {
+  if (SaveCurrentRecord(SaveMode::kWhole) != SaveOutcome::kRefused) return true;
+  ShowChangedElsewhere();
+  return false;
+}
+
+void ShowChangedElsewhere() {
+  msgbox::MessageBox(" Record Changed ",
+                     "Another program changed this record meanwhile, so nothing was saved.|"
+                     "The record has been read again; run the command again if needed.");
+  DrawRecordScreen();
 }
 
 void SearchPlayer() {
@@ -220,7 +197,7 @@ void DeletePlayer() {
         Field::HadDance,     Field::DrunkPunch,     Field::AsleepInIgm,   Field::SwitchedMusic,
         Field::UnderAttack,  Field::UsedKitchen,    Field::HadFairyFood,  Field::HadCocktail})
     r.SetNumber(f, 0);
-  SaveCurrentRecord();
+  if (!SaveWholeRecord()) return;
   msgbox::MessageBox(" Record Deletion: ",
                      "Actual record deletion will be handled by the IGM the |next day, when it "
                      "runs the New Day maintenance process. ");

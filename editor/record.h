@@ -47,6 +47,17 @@ enum class FieldKind : uint8_t { Text, U8, S8, S16, S32, Flag };
 inline constexpr int32_t MaxLargeValue = 2000000000;
 inline constexpr int32_t MaxVisits = 20;
 
+// How the record screen shows a field's value (a zero number of the plain and grouped styles
+// shows as None).
+enum class ValueStyle : uint8_t {
+  kMainName,  // the real name, in light cyan
+  kName,      // in yellow
+  kNumber,    // always the decimal number, 0 included, in light red
+  kPlain,     // the decimal number in yellow
+  kGrouped,   // with thousands separators, in yellow
+  kYesNo,     // Yes! or Nope!
+};
+
 // Everything the editor knows about one field, so that adding a field is one row of the table:
 // where it lies in the record, where the record screen shows it, and how it is edited.
 struct FieldInfo {
@@ -66,6 +77,7 @@ struct FieldInfo {
   uint8_t col;
   uint8_t label_width;
   uint8_t value_width;
+  ValueStyle style;
   // The edit dialog: the prompt's text before the range, and the window title.
   const char* prompt;
   const char* title;

@@ -84,8 +84,14 @@ void BlankLines(uint8_t count) {
 char ReadKeyInSet(const ShortString& set) {
   for (;;) {
     uint8_t c = console::ReadKey();
+    if (c == 0) {
+      // An extended key: its scan code is no typed character (Up would read as H and toggle
+      // a flag), so both halves are dropped together.
+      console::ReadKey();
+      continue;
+    }
     if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
-    if (c != 0 && set.find(static_cast<char>(c)) != ShortString::npos) return static_cast<char>(c);
+    if (set.find(static_cast<char>(c)) != ShortString::npos) return static_cast<char>(c);
   }
 }
 

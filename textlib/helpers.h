@@ -29,8 +29,7 @@ ShortString RepeatChar(uint8_t count, char ch);
 void BlankLines(uint8_t count);
 
 // Waits for a console key, upper-cases it (a to z only) and returns it once it is one of the
-// characters of set. The two halves of an extended key are tested one by one (the scan code
-// like a typed character); a zero character is never taken.
+// characters of set. An extended key (a zero character and its scan code) is ignored whole.
 char ReadKeyInSet(const ShortString& set);
 
 // True when a directory search for the name (wildcards allowed, every kind of entry) finds

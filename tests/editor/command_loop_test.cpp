@@ -118,16 +118,38 @@ TEST_F(CommandLoopTest, OtherKeysAreIgnoredAndQEnds) {
   editor::RunCommandLoop();
   EXPECT_EQ(headless::PendingSteps(), 0u);
   EXPECT_EQ(ReadFile("halvorne.dat").substr(0, 107), Bytes(records[0]));
+}
 
-  // An extended key's scan code counts as a typed character: Left (75) is K, a toggle.
-  headless::PushExtended(75);
+TEST_F(CommandLoopTest, ExtendedKeysDoNothing) {
+  // Every scan code, the keyboard table's keys among them (Up 72 reads as H, Page Down 81 as
+  // Q, Delete 83 as S, F7 65 as A): the loop goes on to the Q that follows, the screen stays
+  // and nothing is written, though a write would show (Gems differs in memory).
+  auto records = NumberedRecords(2);
+  WriteDatabase("halvorne.dat", records);
+  editor::LoadCurrentRecord();
+  state.CurrentRecord.SetNumber(Field::Gems, 9);
+  // Two draws first: the blanks of a redraw take the colour that the last draw left in force.
   headless::PushText("Q");
   editor::RunCommandLoop();
-  editor::PlayerRecord want = records[0];
-  want.SetNumber(Field::Gems, 9);
-  want.SetNumber(Field::AsleepInIgm, 1);
-  EXPECT_EQ(ReadFile("halvorne.dat").substr(0, 107), Bytes(want));
-  EXPECT_EQ(state.RecordIndex, 0);
+  headless::PushText("Q");
+  editor::RunCommandLoop();
+  auto cells = [] {
+    const host::Cell* v = host::VideoCells();
+    std::string all;
+    for (int i = 0; i < host::kScreenCells; ++i) all += {char(v[i].ch), char(v[i].attr)};
+    return all;
+  };
+  const std::string screen = cells();
+  for (int scan = 1; scan <= 255; ++scan) {
+    SCOPED_TRACE("scan code " + std::to_string(scan));
+    headless::PushExtended(static_cast<uint8_t>(scan));
+    headless::PushText("Q");
+    editor::RunCommandLoop();
+    ASSERT_EQ(headless::PendingSteps(), 0u);
+    ASSERT_TRUE(cells() == screen) << headless::Dump();
+    ASSERT_EQ(ReadFile("halvorne.dat"), Bytes(records[0]) + Bytes(records[1]));
+    ASSERT_EQ(state.RecordIndex, 0);
+  }
 }
 
 TEST_F(CommandLoopTest, ResetStatsRedrawsThenSaves) {

@@ -1,7 +1,9 @@
 // The player database: path building, whole-record reads and writes in place, counting, failures.
 #include "editor/database.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "editor/state.h"
 #include "platform/dosfile.h"
@@ -90,13 +92,16 @@ TEST_F(DatabaseTest, FailuresEndTheProgramWithTheErrorNumber) {
   // A 0-byte file: a read past the end.
   WriteDatabase(db_, {});
   EXPECT_EXIT(editor::LoadCurrentRecord(), ::testing::ExitedWithCode(100), "Runtime error 100");
-  // Past the last record, for a write too: the file never grows.
+  // Past the last record, for a save too (it reads the slot first): the file never grows.
   WriteDatabase(db_, NumberedRecords(2));
   state.RecordIndex = 2;
-  EXPECT_EXIT(editor::SaveCurrentRecord(), ::testing::ExitedWithCode(101), "Runtime error 101");
+  state.CurrentRecord.SetNumber(editor::Field::Gems, 1);
+  EXPECT_EXIT(editor::SaveCurrentRecord(), ::testing::ExitedWithCode(100), "Runtime error 100");
   EXPECT_EQ(std::filesystem::file_size(db_), 2u * 107);
   // A failed write.
   state.RecordIndex = 0;
+  editor::LoadCurrentRecord();
+  state.CurrentRecord.SetNumber(editor::Field::Gems, 1);
   EXPECT_EXIT(
       {
         dosfile::SetWriteFault([](const std::string&) -> int16_t { return 101; });
@@ -110,6 +115,112 @@ TEST_F(DatabaseTest, FailuresEndTheProgramWithTheErrorNumber) {
   EXPECT_EXIT(editor::CountRecords(), ::testing::ExitedWithCode(5), "Runtime error 5");
   dosfile::CloseRecords(other);
   EXPECT_EQ(ReadFile(db_), Bytes(NumberedRecords(2)[0]) + Bytes(NumberedRecords(2)[1]));
+}
+
+// The record in the slot when the editor saves, against what it loaded (the base) and what the
+// operator made of it.
+TEST_F(DatabaseTest, SaveMergesWithOrRefusesAnotherProgramsChange) {
+  using editor::Field;
+  using editor::SaveMode;
+  using editor::SaveOutcome;
+  const editor::PlayerRecord base = [] {
+    auto r = MakeRecord("Jim Bob", "BOBBY", 0);
+    r.SetNumber(Field::LordPlayerNumber, 7);
+    r.SetNumber(Field::GoldCoins, 100);
+    r.SetNumber(Field::WisdomPoints, 50);
+    return r;
+  }();
+  auto with = [&](Field f, int32_t v) {
+    auto r = base;
+    r.SetNumber(f, v);
+    return r;
+  };
+  auto both = [&](int32_t gold, int32_t wisdom) {
+    auto r = with(Field::GoldCoins, gold);
+    r.SetNumber(Field::WisdomPoints, wisdom);
+    return r;
+  };
+  auto renamed = base;
+  renamed.SetText(Field::LordName, "* DELETED *");
+  struct Case {
+    const char* what;
+    editor::PlayerRecord slot, edited;
+    SaveMode mode;
+    SaveOutcome outcome;
+    editor::PlayerRecord on_disk;
+  } const cases[] = {
+      {"slot as loaded", base, with(Field::GoldCoins, 7), SaveMode::kFields, SaveOutcome::kWritten,
+       with(Field::GoldCoins, 7)},
+      {"whole, slot as loaded", base, with(Field::GoldCoins, 0), SaveMode::kWhole,
+       SaveOutcome::kWritten, with(Field::GoldCoins, 0)},
+      {"another field changed", with(Field::WisdomPoints, 9), with(Field::GoldCoins, 7),
+       SaveMode::kFields, SaveOutcome::kMerged, both(7, 9)},
+      {"the same field changed", both(5, 9), with(Field::GoldCoins, 7), SaveMode::kFields,
+       SaveOutcome::kMerged, both(7, 9)},
+      {"nothing edited", with(Field::WisdomPoints, 9), base, SaveMode::kFields,
+       SaveOutcome::kUnchanged, with(Field::WisdomPoints, 9)},
+      {"nothing edited, slot as loaded", base, base, SaveMode::kFields, SaveOutcome::kUnchanged,
+       base},
+      {"whole, slot changed", with(Field::WisdomPoints, 9), with(Field::GoldCoins, 0),
+       SaveMode::kWhole, SaveOutcome::kRefused, with(Field::WisdomPoints, 9)},
+      {"another player", renamed, with(Field::GoldCoins, 7), SaveMode::kFields,
+       SaveOutcome::kRefused, renamed},
+      {"another player number", with(Field::LordPlayerNumber, 8), with(Field::GoldCoins, 7),
+       SaveMode::kFields, SaveOutcome::kRefused, with(Field::LordPlayerNumber, 8)},
+  };
+  const auto other = MakeRecord("Other", "Other", 0x44);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteDatabase(db_, {other, c.slot, other});
+    editor::PlayerRecord record = c.edited;
+    int writes = 0;
+    editor::SetWriteHooks({[&](dosfile::RecordFile&) { ++writes; }, {}});
+    EXPECT_EQ(editor::SaveRecordAt(1, base, record, c.mode, "test"), c.outcome);
+    editor::SetWriteHooks({});
+    EXPECT_EQ(ReadFile(db_), Bytes(other) + Bytes(c.on_disk) + Bytes(other));
+    EXPECT_EQ(Bytes(record), Bytes(c.on_disk)) << "the record in memory is what the file holds";
+    bool wrote = c.outcome == SaveOutcome::kWritten || c.outcome == SaveOutcome::kMerged;
+    EXPECT_EQ(writes, wrote ? 1 : 0);
+  }
+}
+
+TEST_F(DatabaseTest, WriteHooksRunInsideTheLockAndAfterTheWrite) {
+  auto records = NumberedRecords(2);
+  WriteDatabase(db_, records);
+  state.RecordIndex = 1;
+  editor::LoadCurrentRecord();
+  state.CurrentRecord.SetNumber(editor::Field::Gems, 12);
+  std::vector<std::string> seen;
+  editor::WriteHooks hooks;
+  hooks.before_write = [&](dosfile::RecordFile& f) {
+    // The lock is held, and the file still holds the old bytes.
+    int fd = open(db_.c_str(), O_RDWR);
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_GETLK, &fl), 0);
+    close(fd);
+    seen.push_back(fl.l_type == F_UNLCK ? "unlocked" : "locked");
+    std::string bytes;
+    ASSERT_EQ(dosfile::ReadAllBytes(f, bytes), dosfile::kOk);
+    seen.push_back(bytes == Bytes(records[0]) + Bytes(records[1]) ? "old bytes" : "new bytes");
+  };
+  hooks.after_write = [&](uint32_t index, const editor::PlayerRecord& before,
+                          const editor::PlayerRecord& after, std::string_view source, bool merged) {
+    seen.push_back("after " + std::to_string(index) + " " + std::string(source) +
+                   (merged ? " merged" : " whole"));
+    EXPECT_EQ(Bytes(before), Bytes(records[1]));
+    EXPECT_EQ(Bytes(after), ReadFile(db_).substr(107));
+  };
+  editor::SetWriteHooks(hooks);
+  editor::Start();  // the hooks outlive the editor's reset
+  state.DataPath = "data/";
+  state.RecordIndex = 1;
+  editor::LoadCurrentRecord();
+  state.CurrentRecord.SetNumber(editor::Field::Gems, 12);
+  EXPECT_EQ(editor::SaveCurrentRecord(), editor::SaveOutcome::kWritten);
+  editor::SetWriteHooks({});
+  EXPECT_EQ(seen, (std::vector<std::string>{"locked", "old bytes", "after 1 editor whole"}));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/headless.h"
-#include "tests/textlib/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -102,13 +102,16 @@ TEST_F(ConsoleHelpers, ReadKeyInSetUpperCasesAndSkipsOtherKeys) {
   EXPECT_EQ(textlib::ReadKeyInSet("12Q"), 'Q');
   headless::PushText("z2");
   EXPECT_EQ(textlib::ReadKeyInSet("12Q"), '2');
-  // An extended key's scan code is tested like a typed character: Page Down (81) is Q.
-  headless::PushExtended(81);
-  EXPECT_EQ(textlib::ReadKeyInSet("12Q"), 'Q');
-  // The zero half is never taken, and Up (72, H) is not in the set.
-  headless::PushExtended(72);
-  headless::PushKey('1');
-  EXPECT_EQ(textlib::ReadKeyInSet(ShortString(std::string("12Q\0", 4))), '1');
+  EXPECT_EQ(headless::PendingSteps(), 0u);
+}
+
+TEST_F(ConsoleHelpers, ReadKeyInSetIgnoresExtendedKeysWhole) {
+  // Scan codes that equal a set member as characters: Page Down 81 'Q', Up 72 'H', Delete 83
+  // 'S', F1 59 ';', and 49 '1' (Alt+N); a set holding the zero character takes neither half.
+  const ShortString set(std::string("HQS1;\0", 6));
+  for (uint8_t scan : {81, 72, 83, 59, 49}) headless::PushExtended(scan);
+  headless::PushKey('s');
+  EXPECT_EQ(textlib::ReadKeyInSet(set), 'S');
   EXPECT_EQ(headless::PendingSteps(), 0u);
 }
 
