@@ -137,7 +137,7 @@ struct SavedTarget {
   uint8_t page;
 };
 SavedTarget SaveTarget() {
-  return {screen::state.Kind, screen::state.TargetWindow, screen::state.CurrentPage};
+  return {screen::state.Kind, screen::state.Target, screen::state.CurrentPage};
 }
 void RestoreTarget(const SavedTarget& t) {
   if (t.kind == screen::TargetKind::Window && t.window)
@@ -456,11 +456,8 @@ void ShowHelpLine(const Field& f) {
   SavedTarget saved = SaveTarget();
   bool background = !fm->HelpInWindow;
   if (background) screen::SelectBackground();
-  const screen::State& t = screen::state;
-  bool rel = t.ViewRelative;
-  int areaLeft = rel ? t.ViewLeft : 1, areaTop = rel ? t.ViewTop : 1;
-  int areaW = rel ? t.ViewRight - t.ViewLeft + 1 : t.TargetWidth;
-  int areaH = rel ? t.ViewBottom - t.ViewTop + 1 : t.TargetHeight;
+  const screen::Area area = screen::TargetArea();
+  const int areaW = area.Width(), areaH = area.Height();
   ShortString text = f.HelpText.substr(0, kHelpCapacity);
   int x = col;
   if (x == 0) x = text.length() >= areaW ? 1 : (areaW - text.length()) / 2;
@@ -471,8 +468,8 @@ void ShowHelpLine(const Field& f) {
   int len = text.length();
   if (x + len - 1 > areaW) len = areaW - x + 1;
   fm->HelpShownLength = 0;
-  if (len > 0 && y <= areaH && t.TargetCells) {
-    int bx = areaLeft + x - 1, by = areaTop + y - 1;
+  if (len > 0 && y <= areaH && areaW > 0) {
+    int bx = area.Left + x - 1, by = area.Top + y - 1;
     screen::GetRect(static_cast<uint8_t>(bx), static_cast<uint8_t>(by),
                     static_cast<uint8_t>(bx + len - 1), static_cast<uint8_t>(by),
                     fm->HelpSave.data());

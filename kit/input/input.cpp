@@ -1,6 +1,8 @@
 // Keyboard and mouse input: polling the host's keystroke queue and mouse state into key codes.
 #include "kit/input/input.h"
 
+#include <utility>
+
 #include "platform/host.h"
 
 namespace input {
@@ -41,19 +43,31 @@ KeyCode ClickCandidate(bool left, bool middle, bool right) {
   return code;
 }
 
-void Idle() {
+// What the layers above registered (kept across Start).
+struct Links {
+  std::function<void(int16_t& dx, int16_t& dy)> windowOrigin;
+  std::function<void()> refresh;
+};
+Links links;
+
+// One turn of a waiting loop: runs the idle hook, then tells the host whether anything but
+// input can end the wait (the idle hook, or a time limit), so that otherwise it may sleep.
+void Idle(bool timeLimit) {
   if (state.IdleHook) state.IdleHook();
+  host::SetTimedWork(timeLimit || static_cast<bool>(state.IdleHook));
+}
+
+// After a wait: polling loops elsewhere keep the host's default of waking at every tick.
+void EndWait() {
+  host::SetTimedWork(true);
 }
 
 }  // namespace
 
 void Start() {
   state = State();
-  state.IdleHook = [] {};
   state.KeyHook = [](KeyCode&, uint8_t&, uint8_t&) {};
   state.HelpHook = [](uint16_t, const HelpContext&) {};
-  state.WindowOriginHook = [](int16_t&, int16_t&) {};
-  state.RefreshHook = [] {};
 
   // A mouse driver reset answers with the button count, hides the pointer and frees its range.
   state.MousePresent = host::MousePresent();
@@ -62,15 +76,21 @@ void Start() {
     host::ShowMousePointer(false);
     host::SetMouseRange(1, 1, host::kScreenCols, host::kScreenRows);
   }
-  // Every terminal keyboard has the cursor pad and the grey keys of the enhanced keyboard.
-  state.EnhancedKeyboard = true;
+}
+
+void SetWindowOriginHook(std::function<void(int16_t& dx, int16_t& dy)> hook) {
+  links.windowOrigin = std::move(hook);
+}
+
+void SetRefreshHook(std::function<void()> hook) {
+  links.refresh = std::move(hook);
 }
 
 KeyCode GetKey() {
   KeyCode code = 0;
   uint8_t x = state.LastMouseX, y = state.LastMouseY;  // kept when there is no mouse to poll
   for (;;) {
-    Idle();
+    Idle(false);
     if (state.MousePresent) {
       bool left, middle, right;
       GetMouseStatus(left, middle, right, x, y);
@@ -86,6 +106,7 @@ KeyCode GetKey() {
     }
     if (KeyPressed()) break;
   }
+  EndWait();
   if (code == 0) code = ReadKeyCode();
 
   state.LastEventTicks = host::Ticks();
@@ -103,20 +124,21 @@ KeyCode GetKey() {
 
 KeyCode WaitKey(int32_t TimeoutMs) {
   uint32_t start = host::Ticks();
-  bool button = false;
+  bool event = false;
   for (;;) {
-    Idle();
+    Idle(TimeoutMs != 0);
     bool left, middle, right;
     uint8_t x, y;
     GetMouseStatus(left, middle, right, x, y);
-    button = left || middle || right;
-    if (button || KeyPressed()) break;
+    event = left || middle || right || KeyPressed();
+    if (event) break;
     if (TimeoutMs != 0) {
       int32_t ticks = static_cast<int32_t>(host::Ticks() - start);
       if (static_cast<double>(ticks) / 18.2 * 1000.0 > static_cast<double>(TimeoutMs)) break;
     }
   }
-  if (button || KeyPressed()) return GetKey();
+  EndWait();
+  if (event) return GetKey();
   state.LastKey = 0;
   return state.LastKey;
 }
@@ -184,7 +206,7 @@ void GetMouseStatus(bool& Left, bool& Middle, bool& Right, uint8_t& X, uint8_t& 
 void GetMouseStatusInWindow(bool& Left, bool& Middle, bool& Right, uint8_t& X, uint8_t& Y) {
   GetMouseStatus(Left, Middle, Right, X, Y);
   int16_t dx = 0, dy = 0;
-  if (state.WindowOriginHook) state.WindowOriginHook(dx, dy);
+  if (links.windowOrigin) links.windowOrigin(dx, dy);
   // Left of or above the window there is no window cell; 0 keeps such a pointer off every
   // control instead of wrapping round to a large column.
   int16_t x = static_cast<int16_t>(X - dx), y = static_cast<int16_t>(Y - dy);
@@ -206,7 +228,7 @@ void WaitMouseRelease() {
 
 void AutoRepeatPause(bool Held, bool Refresh, uint16_t& DelayMs) {
   if (!Held) return;
-  if (Refresh && state.RefreshHook) state.RefreshHook();
+  if (Refresh && links.refresh) links.refresh();
   host::Delay(DelayMs);
   DelayMs = state.MouseRepeatNextMs;
 }

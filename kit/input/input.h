@@ -1,16 +1,12 @@
 // Keyboard and mouse input: every kit event as one 16-bit key code, the pointer, waits and hooks.
 //
-// Decisions for this host:
-// - The enhanced keyboard is always there on a terminal: Start() sets EnhancedKeyboard = true,
-//   so Shift with a cursor-pad key is renumbered (Shift+Up 428, Shift+Ins 261, Shift+Del 263).
-// - The mouse counts as present when the host reports one (mouse reporting on); MouseButtons is
-//   then host::MouseButtonCount(). Otherwise MousePresent is false and MouseButtons 0 for the
-//   whole run: GetKey only waits for keystrokes, no click code ever arrives, ShowMouse leaves
-//   MouseShown false, MouseInRect is false and GetMouseStatus answers no button at cell (1,1).
-//   Callers need no special case; they simply never see a mouse event.
-// - This layer sits below the screen layer, so what it needs from above comes through hooks in
-//   input::state that the screen and windows modules set: WindowOriginHook for
-//   GetMouseStatusInWindow and RefreshHook for AutoRepeatPause. Both default to doing nothing.
+// The enhanced keyboard is always there on a terminal, so Shift with a cursor-pad key is
+// renumbered (Shift+Up 428, Shift+Ins 261, Shift+Del 263). The mouse counts as present when the
+// host reports one (mouse reporting on); without it GetKey only waits for keystrokes, no click
+// code ever arrives and the pointer operations do nothing, so callers need no special case.
+// This layer sits below the screen layer: what it needs from above (the output window's origin
+// and the screen refresh) the screen module registers through SetWindowOriginHook and
+// SetRefreshHook.
 #pragma once
 
 #include <array>
@@ -121,20 +117,13 @@ struct State {
   uint16_t MouseRepeatNextMs = 50;    // pause between further repeats
   KeyCode HelpKey = kF1;              // the key with which a form asks for help
 
-  // Called once per poll while waiting.
+  // Called once per poll while waiting; none by default. While one is set the host wakes
+  // the wait at every clock tick to call it; without one a wait sleeps until input comes.
   std::function<void()> IdleHook;
   // Called after every GetKey with LastKey, LastMouseX, LastMouseY; may change them.
   std::function<void(KeyCode& key, uint8_t& x, uint8_t& y)> KeyHook;
   // Called by CallHelpHook; may be set to none (an empty function), which is skipped.
   std::function<void(uint16_t request, const HelpContext& context)> HelpHook;
-
-  // Seams to the layers above (set by the screen and windows modules).
-  // Sets dx and dy (0 on entry) to the columns and rows to subtract from a screen cell to get
-  // the current output window's coordinates: (left column - 1) + (offset column - 1 when the
-  // window applies its origin offset), rows likewise. Leaves them 0 when output goes to a page.
-  std::function<void(int16_t& dx, int16_t& dy)> WindowOriginHook;
-  // Brings the visible screen up to date with a virtual screen (AutoRepeatPause with Refresh).
-  std::function<void()> RefreshHook;
 
   // State. The result of the last read: callers read these three.
   KeyCode LastKey = 0;
@@ -153,6 +142,15 @@ extern State state;
 // Resets the settings and state to the defaults, detects the mouse (hiding its pointer and
 // giving it the whole screen, as a driver reset does) and the keyboard. This function can't fail.
 void Start();
+
+// Links from the layers above, registered by the module that provides them and kept across
+// Start(); an empty function removes the link. The window origin hook sets dx and dy (0 on
+// entry) to the columns and rows to subtract from a screen cell to get the current output
+// window's coordinates, leaving them 0 when output goes to a page (GetMouseStatusInWindow).
+// The refresh hook brings the visible screen up to date with a virtual screen
+// (AutoRepeatPause with Refresh). These functions can't fail.
+void SetWindowOriginHook(std::function<void(int16_t& dx, int16_t& dy)> hook);
+void SetRefreshHook(std::function<void()> hook);
 
 // ---------------------------------------------------------------------------------------------
 // Reading events.

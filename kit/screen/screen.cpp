@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kit/base/conv.h"
@@ -32,15 +33,16 @@ std::array<std::unique_ptr<PageSlot>, kPageCount> pages;
 // The start line's cursor-off bit: a shape with it set shows no cursor.
 constexpr uint8_t kCursorOff = 0x20;
 
+// The window layer's hooks (SetWindowHooks).
+struct Links {
+  std::function<void()> recompose;
+  std::function<void()> refresh;
+  std::function<bool()> windowsOpen;
+};
+Links links;
+
 void SetError(int16_t code) {
   state.LastError = code;
-}
-
-// A colour graphics adapter snows when video memory is written outside the vertical retrace,
-// so block writes to the visible screen would wait for one here. No display of this host
-// snows (it never reports that adapter), so there is nothing to wait for.
-void WaitRetrace(bool toScreen) {
-  if (!toScreen || !state.RetraceWait) return;
 }
 
 Page* PageOf(uint8_t n) {
@@ -48,69 +50,45 @@ Page* PageOf(uint8_t n) {
 }
 
 bool TargetIsScreen() {
-  return state.Kind == TargetKind::Page && state.TargetPage == PageOf(0);
+  return state.Kind == TargetKind::Page && state.Target && state.Target == PageOf(0);
 }
 
-// Copies a page's or a window's buffer, size and view into the target state.
-template <typename Record>
-void TakeBufferAndView(const Record& r, bool relative) {
-  state.TargetCells = r.Cells;
-  state.TargetWidth = r.Width;
-  state.TargetHeight = r.Height;
-  state.ViewLeft = r.ViewLeft;
-  state.ViewTop = r.ViewTop;
-  state.ViewRight = r.ViewRight;
-  state.ViewBottom = r.ViewBottom;
-  state.ViewRelative = relative;
+// The whole buffer of the target, in buffer coordinates.
+Area BufferArea(const Surface& t) {
+  return {1, 1, t.Width, t.Height};
 }
 
-// Window records can change under us (moved, resized, raised), so the target state is read
-// afresh from the window record before each operation.
-void Sync() {
-  if (state.Kind == TargetKind::Window && state.TargetWindow) {
-    WindowTarget* w = state.TargetWindow;
-    TakeBufferAndView(*w, w->Relative);
-    state.TargetLive = w->IsTop;
-  } else if (state.Kind == TargetKind::Page && state.TargetPage) {
-    state.TargetCells = state.TargetPage->Cells;
-    state.TargetWidth = state.TargetPage->Width;
-    state.TargetHeight = state.TargetPage->Height;
-  }
+// The target's view: the record's, or the whole screen for the background.
+Area ViewArea(const Surface& t) {
+  if (state.WholeScreenView)
+    return {1, 1, std::min(display::state.ScreenCols, t.Width),
+            std::min(display::state.ScreenRows, t.Height)};
+  return {t.ViewLeft, t.ViewTop, t.ViewRight, t.ViewBottom};
 }
 
-// The rectangle writes are clipped to, in buffer coordinates; false when it is not a proper
-// rectangle inside the buffer.
-struct Area {
-  int left, top, right, bottom;
-  int Width() const { return right - left + 1; }
-  int Height() const { return bottom - top + 1; }
-};
-
+// The area writes clip to; false when it is not a proper rectangle inside the buffer.
 bool WriteArea(Area& a) {
-  Sync();
-  if (!state.TargetCells) return false;
-  if (state.ViewRelative)
-    a = {state.ViewLeft, state.ViewTop, state.ViewRight, state.ViewBottom};
-  else
-    a = {1, 1, state.TargetWidth, state.TargetHeight};
-  return a.left >= 1 && a.top >= 1 && a.right <= state.TargetWidth &&
-         a.bottom <= state.TargetHeight && a.right >= a.left && a.bottom >= a.top;
+  a = TargetArea();
+  if (a.Width() <= 0) return false;
+  const Surface& t = *state.Target;
+  return a.Left >= 1 && a.Top >= 1 && a.Right <= t.Width && a.Bottom <= t.Height &&
+         a.Bottom >= a.Top;
 }
 
 host::Cell& CellAt(int col, int row) {
-  return state.TargetCells[(row - 1) * state.TargetWidth + (col - 1)];
+  return state.Target->Cells[(row - 1) * state.Target->Width + (col - 1)];
 }
 
 bool InBuffer(int col, int row) {
-  return state.TargetCells && col >= 1 && row >= 1 && col <= state.TargetWidth &&
-         row <= state.TargetHeight;
+  const Surface* t = state.Target;
+  return t && t->Cells && col >= 1 && row >= 1 && col <= t->Width && row <= t->Height;
 }
 
 // Moves the area's rows up by one; the last row keeps its attributes and loses its characters.
 void ScrollArea(const Area& a) {
-  for (int row = a.top; row < a.bottom; ++row)
-    std::copy_n(&CellAt(a.left, row + 1), a.Width(), &CellAt(a.left, row));
-  for (int col = a.left; col <= a.right; ++col) CellAt(col, a.bottom).ch = ' ';
+  for (int row = a.Top; row < a.Bottom; ++row)
+    std::copy_n(&CellAt(a.Left, row + 1), a.Width(), &CellAt(a.Left, row));
+  for (int col = a.Left; col <= a.Right; ++col) CellAt(col, a.Bottom).ch = ' ';
 }
 
 // The writer behind FastWrite and FastWriteChars; x and y are at least 1 here.
@@ -125,10 +103,9 @@ void WriteText(uint8_t x, uint8_t y, uint8_t attr, std::string_view text, bool w
   int right = std::min<int>(x + static_cast<int>(text.size()), 255);
   PointerOff pointer(onScreen && input::MouseShown() &&
                      input::MouseInRect(x, y, static_cast<uint8_t>(right), y));
-  WaitRetrace(onScreen);
 
   auto put = [&](int col, int row, uint8_t ch) {
-    host::Cell& c = CellAt(a.left + col - 1, a.top + row - 1);
+    host::Cell& c = CellAt(a.Left + col - 1, a.Top + row - 1);
     c.ch = ch;
     if (withAttr) c.attr = attr;
   };
@@ -162,10 +139,11 @@ void WriteText(uint8_t x, uint8_t y, uint8_t attr, std::string_view text, bool w
 
 // The column a centred text of len characters starts at.
 uint8_t CentreColumn(size_t len) {
-  Sync();
-  int across = state.ViewRelative ? state.ViewRight - state.ViewLeft + 1 : state.TargetWidth;
+  if (!state.Target) return 1;
+  const int across = TargetArea().Width();
+  const int viewRight = ViewArea(*state.Target).Right;
   int x = (across - static_cast<int>(len)) / 2 + 1;
-  if (static_cast<int>(len) > across || x < 1 || x > state.ViewRight) x = 1;
+  if (static_cast<int>(len) > across || x < 1 || x > viewRight) x = 1;
   return static_cast<uint8_t>(x);
 }
 
@@ -181,7 +159,7 @@ void HardwareShape(uint8_t start, uint8_t end) {
 bool WindowScreenCell(const WindowTarget& w, uint8_t x, uint8_t y, int& col, int& row) {
   col = x - 1 + w.Left;
   row = y - 1 + w.Top;
-  if (w.Relative) {
+  if (!w.Absolute) {
     col += w.ViewLeft - 1;
     row += w.ViewTop - 1;
   }
@@ -191,7 +169,7 @@ bool WindowScreenCell(const WindowTarget& w, uint8_t x, uint8_t y, int& col, int
 
 void DropPage(uint8_t n) {
   if (!pages[n]) return;
-  const bool wasTarget = state.Kind == TargetKind::Page && state.TargetPage == &pages[n]->rec;
+  const bool wasTarget = state.Kind == TargetKind::Page && state.Target == &pages[n]->rec;
   misc::Release(pages[n]->booked);
   pages[n].reset();
   if (state.CurrentPage == n) state.CurrentPage = 0;
@@ -229,13 +207,6 @@ bool AllocatePage(uint8_t n, uint8_t cols, uint8_t rows) {
   return true;
 }
 
-// Input's start-up comes after this module's and resets its hooks, so they are installed here
-// and again whenever a window becomes the target (the only time the origin matters).
-void InstallInputHooks() {
-  input::state.WindowOriginHook = [](int16_t& dx, int16_t& dy) { TargetOrigin(dx, dy); };
-  input::state.RefreshHook = [] { RefreshScreen(); };
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -258,20 +229,22 @@ void Start() {
   for (auto& p : pages) p.reset();
   state = State();
   InitScreen();
-  InstallInputHooks();
+  input::SetWindowOriginHook([](int16_t& dx, int16_t& dy) { TargetOrigin(dx, dy); });
+  input::SetRefreshHook([] { RefreshScreen(); });
+}
+
+void SetWindowHooks(std::function<void()> recompose, std::function<void()> refresh,
+                    std::function<bool()> windowsOpen) {
+  links = {std::move(recompose), std::move(refresh), std::move(windowsOpen)};
 }
 
 void InitScreen() {
-  state.RetraceWait = display::state.AdapterType == display::kCga;
   for (auto& p : pages) {
     if (p) misc::Release(p->booked);
     p.reset();
   }
   state.CurrentPage = 0;
   state.ErrorTextProc = ErrorText;
-  state.RecomposeHook = [] {};
-  state.RefreshHook = [] {};
-  state.WindowsOpenHook = [] { return PageExists(kBackgroundPage); };
 
   const uint8_t rows = display::state.ScreenRows ? display::state.ScreenRows : host::kScreenRows;
   // The visible screen is there whether or not its record could be booked: the failure is
@@ -298,7 +271,6 @@ void InitScreen() {
   p0.CursorStart = s;
   p0.CursorEnd = e;
   p0.Absolute = false;
-  SelectPage(0);
 }
 
 void ShutdownScreen() {
@@ -319,30 +291,24 @@ void ShutdownScreen() {
 void SelectPage(uint8_t n) {
   Page* p = PageOf(n);
   if (!p) return;
-  TakeBufferAndView(*p, !p->Absolute);
+  state.Target = p;
   state.Kind = TargetKind::Page;
-  state.TargetPage = p;
-  state.TargetWindow = nullptr;
-  state.TargetLive = n == 0;
+  state.WholeScreenView = false;
   state.CurrentPage = n;
 }
 
 void SelectBackground() {
-  if (!state.WindowsOpenHook || !state.WindowsOpenHook() || !PageExists(kBackgroundPage)) return;
+  const bool open = links.windowsOpen ? links.windowsOpen() : PageExists(kBackgroundPage);
+  if (!open || !PageExists(kBackgroundPage)) return;
   SelectPage(kBackgroundPage);
-  state.ViewLeft = 1;
-  state.ViewTop = 1;
-  state.ViewRight = std::min(display::state.ScreenCols, state.TargetWidth);
-  state.ViewBottom = std::min(display::state.ScreenRows, state.TargetHeight);
+  state.WholeScreenView = true;
 }
 
 void SelectWindowTarget(WindowTarget* w) {
   if (!w) return;
+  state.Target = w;
   state.Kind = TargetKind::Window;
-  state.TargetWindow = w;
-  state.TargetPage = nullptr;
-  Sync();
-  InstallInputHooks();
+  state.WholeScreenView = false;
 }
 
 void ForgetWindowTarget(const WindowTarget* w) {
@@ -350,41 +316,25 @@ void ForgetWindowTarget(const WindowTarget* w) {
 }
 
 bool IsWindowTarget(const WindowTarget* w) {
-  return w && state.Kind == TargetKind::Window && state.TargetWindow == w;
+  return w && state.Kind == TargetKind::Window && state.Target == w;
 }
 
 void SetView(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
-  Sync();
-  if (x1 < 1 || x1 > x2 || x2 > state.TargetWidth || y1 < 1 || y1 > y2 || y2 > state.TargetHeight)
-    return;
-  state.ViewLeft = x1;
-  state.ViewTop = y1;
-  state.ViewRight = x2;
-  state.ViewBottom = y2;
-  if (state.Kind == TargetKind::Window && state.TargetWindow) {
-    state.TargetWindow->ViewLeft = x1;
-    state.TargetWindow->ViewTop = y1;
-    state.TargetWindow->ViewRight = x2;
-    state.TargetWindow->ViewBottom = y2;
-  } else if (state.TargetPage) {
-    state.TargetPage->ViewLeft = x1;
-    state.TargetPage->ViewTop = y1;
-    state.TargetPage->ViewRight = x2;
-    state.TargetPage->ViewBottom = y2;
-  }
+  Surface* t = state.Target;
+  if (!t || x1 < 1 || x1 > x2 || x2 > t->Width || y1 < 1 || y1 > y2 || y2 > t->Height) return;
+  t->ViewLeft = x1;
+  t->ViewTop = y1;
+  t->ViewRight = x2;
+  t->ViewBottom = y2;
+  state.WholeScreenView = false;
 }
 
 void SetAbsolute(bool flag) {
-  state.ViewRelative = !flag;
-  if (state.Kind == TargetKind::Window && state.TargetWindow)
-    state.TargetWindow->Relative = !flag;
-  else if (state.TargetPage)
-    state.TargetPage->Absolute = flag;
+  if (state.Target) state.Target->Absolute = flag;
 }
 
 bool SwapAbsolute(bool flag) {
-  Sync();
-  bool was = !state.ViewRelative;
+  const bool was = state.Target && state.Target->Absolute;
   SetAbsolute(flag);
   return was;
 }
@@ -397,13 +347,24 @@ bool PageExists(uint8_t n) {
   return PageOf(n) != nullptr;
 }
 
+Area TargetArea() {
+  const Surface* t = state.Target;
+  if (!t || !t->Cells) return {};
+  return t->Absolute ? BufferArea(*t) : ViewArea(*t);
+}
+
+bool TargetLive() {
+  if (!state.Target) return false;
+  return state.Kind == TargetKind::Window ? state.Target->IsTop : TargetIsScreen();
+}
+
 bool TargetOrigin(int16_t& dx, int16_t& dy) {
   dx = dy = 0;
-  if (state.Kind != TargetKind::Window || !state.TargetWindow) return false;
-  const WindowTarget& w = *state.TargetWindow;
+  if (state.Kind != TargetKind::Window || !state.Target) return false;
+  const WindowTarget& w = *state.Target;
   dx = static_cast<int16_t>(w.Left - 1);
   dy = static_cast<int16_t>(w.Top - 1);
-  if (w.Relative) {
+  if (!w.Absolute) {
     dx = static_cast<int16_t>(dx + w.ViewLeft - 1);
     dy = static_cast<int16_t>(dy + w.ViewTop - 1);
   }
@@ -411,11 +372,11 @@ bool TargetOrigin(int16_t& dx, int16_t& dy) {
 }
 
 void RecomposeScreen() {
-  if (state.RecomposeHook) state.RecomposeHook();
+  if (links.recompose) links.recompose();
 }
 
 void RefreshScreen() {
-  if (state.RefreshHook) state.RefreshHook();
+  if (links.refresh) links.refresh();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -442,9 +403,7 @@ void FastCentre(uint8_t y, uint8_t attr, std::string_view s) {
 }
 
 void FastMiddle(uint8_t x, uint8_t attr, std::string_view s) {
-  Sync();
-  int down = state.ViewRelative ? state.ViewBottom - state.ViewTop + 1 : state.TargetHeight;
-  int y = std::max(down / 2, 1);
+  int y = std::max(TargetArea().Height() / 2, 1);
   FastWrite(x, static_cast<uint8_t>(y), attr, s);
 }
 
@@ -499,14 +458,10 @@ void FastClear(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr) {
 }
 
 void FastRead(uint8_t x, uint8_t y, uint8_t& attr, uint8_t& ch) {
-  Sync();
-  int col = x, row = y;
-  if (state.ViewRelative) {
-    col += state.ViewLeft - 1;
-    row += state.ViewTop - 1;
-  }
+  const Area a = TargetArea();
+  const int col = x + a.Left - 1, row = y + a.Top - 1;
   if (!InBuffer(col, row)) return;
-  PointerOff pointer(TargetIsScreen() && !state.ViewRelative && input::MouseInRect(x, y, x, y));
+  PointerOff pointer(TargetIsScreen() && state.Target->Absolute && input::MouseInRect(x, y, x, y));
   const host::Cell& c = CellAt(col, row);
   attr = c.attr;
   ch = c.ch;
@@ -519,7 +474,6 @@ uint8_t FastAttrAt(uint8_t x, uint8_t y) {
 }
 
 void GetRect(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, host::Cell* dest) {
-  Sync();
   if (!dest || x2 < x1 || y2 < y1) return;
   PointerOff pointer(true);
   const int w = x2 - x1 + 1;
@@ -529,10 +483,8 @@ void GetRect(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, host::Cell* dest) {
 }
 
 void PutRect(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, const host::Cell* src) {
-  Sync();
   if (!src || x2 < x1 || y2 < y1) return;
   PointerOff pointer(true);
-  WaitRetrace(TargetIsScreen());
   const int w = x2 - x1 + 1;
   for (int row = y1; row <= y2; ++row)
     for (int col = x1; col <= x2; ++col)
@@ -570,7 +522,6 @@ void SaveScreen(uint8_t n) {
 void RestoreScreen(uint8_t n) {
   if (n == 0 || n >= kPageCount || !pages[n]) return;
   PointerOff pointer(true);
-  WaitRetrace(true);
   const Page p = pages[n]->rec;
   Page& p0 = pages[0]->rec;
   const int cols = std::min(p.Width, p0.Width), rows = std::min(p.Height, p0.Height);
@@ -590,7 +541,6 @@ void FreePage(uint8_t n) {
 void CopyPageRect(uint8_t n, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
   if (n == 0 || n >= kPageCount || !pages[n] || x2 < x1 || y2 < y1) return;
   PointerOff pointer(true);
-  WaitRetrace(true);
   const Page& p = pages[n]->rec;
   const Page& p0 = pages[0]->rec;
   for (int row = y1; row <= y2; ++row)
@@ -603,86 +553,69 @@ void CopyPageRect(uint8_t n, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 // Cursor.
 
 void GetCursor(uint8_t& x, uint8_t& y, uint8_t& start, uint8_t& end) {
-  Sync();
-  if (state.Kind == TargetKind::Window && state.TargetWindow) {
-    x = state.TargetWindow->CursorX;
-    y = state.TargetWindow->CursorY;
-    start = state.TargetWindow->CursorStart;
-    end = state.TargetWindow->CursorEnd;
-  } else if (TargetIsScreen()) {
-    x = host::CursorCol();
-    y = host::CursorRow();
-    // A hidden cursor reads as (0, 0), which puts it back hidden. The scan lines keep five
-    // bits, not four: the 16-line font's block cursor ends on line 16.
-    if (host::CursorStart() & kCursorOff) {
-      start = 0;
-      end = 0;
-    } else {
-      start = host::CursorStart() & 0x1F;
-      end = host::CursorEnd() & 0x1F;
-    }
-  } else if (state.TargetPage) {
-    x = state.TargetPage->CursorX;
-    y = state.TargetPage->CursorY;
-    start = state.TargetPage->CursorStart;
-    end = state.TargetPage->CursorEnd;
+  if (!state.Target) return;
+  if (!TargetIsScreen()) {
+    const Surface& t = *state.Target;
+    x = t.CursorX;
+    y = t.CursorY;
+    start = t.CursorStart;
+    end = t.CursorEnd;
+    return;
+  }
+  x = host::CursorCol();
+  y = host::CursorRow();
+  // A hidden cursor reads as (0, 0), which puts it back hidden. The scan lines keep five
+  // bits, not four: the 16-line font's block cursor ends on line 16.
+  if (host::CursorStart() & kCursorOff) {
+    start = 0;
+    end = 0;
+  } else {
+    start = host::CursorStart() & 0x1F;
+    end = host::CursorEnd() & 0x1F;
   }
 }
 
 void FastGotoXY(uint8_t x, uint8_t y) {
-  Sync();
-  if (state.Kind == TargetKind::Window && state.TargetWindow) {
-    WindowTarget& w = *state.TargetWindow;
-    w.CursorX = x;
-    w.CursorY = y;
-    if (!w.IsTop) return;
-    int col, row;
-    if (WindowScreenCell(w, x, y, col, row))
-      host::SetCursorPos(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
-    else
-      host::SetCursorShape(kCursorOff, 0);
-  } else if (TargetIsScreen()) {
-    if (state.ViewRelative)
-      host::SetCursorPos(static_cast<uint8_t>(x + state.ViewLeft - 1),
-                         static_cast<uint8_t>(y + state.ViewTop - 1));
-    else
-      host::SetCursorPos(x, y);
-  } else if (state.TargetPage) {
-    state.TargetPage->CursorX = x;
-    state.TargetPage->CursorY = y;
+  if (!state.Target) return;
+  if (TargetIsScreen()) {
+    const Area a = TargetArea();
+    host::SetCursorPos(static_cast<uint8_t>(x + a.Left - 1), static_cast<uint8_t>(y + a.Top - 1));
+    return;
   }
+  Surface& t = *state.Target;
+  t.CursorX = x;
+  t.CursorY = y;
+  if (!t.IsTop) return;
+  int col, row;
+  if (WindowScreenCell(t, x, y, col, row))
+    host::SetCursorPos(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
+  else
+    host::SetCursorShape(kCursorOff, 0);
 }
 
 uint8_t FastWhereX() {
-  Sync();
-  if (state.Kind == TargetKind::Window && state.TargetWindow) return state.TargetWindow->CursorX;
-  if (TargetIsScreen())
-    return static_cast<uint8_t>(host::CursorCol() - (state.ViewRelative ? state.ViewLeft - 1 : 0));
-  return state.TargetPage ? state.TargetPage->CursorX : 1;
+  if (!state.Target) return 1;
+  if (!TargetIsScreen()) return state.Target->CursorX;
+  return static_cast<uint8_t>(host::CursorCol() - (TargetArea().Left - 1));
 }
 
 uint8_t FastWhereY() {
-  Sync();
-  if (state.Kind == TargetKind::Window && state.TargetWindow) return state.TargetWindow->CursorY;
-  if (TargetIsScreen())
-    return static_cast<uint8_t>(host::CursorRow() - (state.ViewRelative ? state.ViewTop - 1 : 0));
-  return state.TargetPage ? state.TargetPage->CursorY : 1;
+  if (!state.Target) return 1;
+  if (!TargetIsScreen()) return state.Target->CursorY;
+  return static_cast<uint8_t>(host::CursorRow() - (TargetArea().Top - 1));
 }
 
 void SetCursorShape(uint8_t start, uint8_t end) {
-  Sync();
-  if (state.Kind == TargetKind::Window && state.TargetWindow) {
-    WindowTarget& w = *state.TargetWindow;
-    w.CursorStart = start;
-    w.CursorEnd = end;
-    int col, row;
-    if (w.IsTop && WindowScreenCell(w, w.CursorX, w.CursorY, col, row)) HardwareShape(start, end);
-  } else if (TargetIsScreen()) {
+  if (!state.Target) return;
+  if (TargetIsScreen()) {
     HardwareShape(start, end);
-  } else if (state.TargetPage) {
-    state.TargetPage->CursorStart = start;
-    state.TargetPage->CursorEnd = end;
+    return;
   }
+  Surface& t = *state.Target;
+  t.CursorStart = start;
+  t.CursorEnd = end;
+  int col, row;
+  if (t.IsTop && WindowScreenCell(t, t.CursorX, t.CursorY, col, row)) HardwareShape(start, end);
 }
 
 uint16_t CursorHeight() {

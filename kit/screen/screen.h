@@ -31,67 +31,55 @@ inline constexpr int32_t kPageRecordBytes = 16;
 inline constexpr int16_t kErrNoMemory = 1001;   // not even a page record fits
 inline constexpr int16_t kErrPageAlloc = 1002;  // no room for a page's cells
 
-// A page: the visible screen (page 0) or an off-screen copy of it.
-struct Page {
-  uint8_t Width = 0;
-  uint8_t Height = 0;
-  uint8_t CursorX = 1, CursorY = 1;                                  // stored cursor position
-  uint8_t CursorStart = 0, CursorEnd = 0;                            // stored cursor shape
-  uint8_t ViewLeft = 1, ViewTop = 1, ViewRight = 1, ViewBottom = 1;  // buffer coordinates
-  bool Absolute = false;        // false: positions relative to the view
+// What every output target keeps: its cells, size, view and cursor. Pages (the visible screen
+// and its off-screen copies 1-8) and windows share this record, so the writers have one path.
+// The window module embeds one in each window record and keeps Cells, Width, Height, Left, Top
+// and IsTop current; the screen layer reads the record at every operation (so a moved window
+// or a new buffer is picked up) and writes the view, the coordinate mode and the cursor back
+// into it. A record must stay at one address while it is the target; call ForgetWindowTarget
+// before releasing a window's.
+struct Surface {
   host::Cell* Cells = nullptr;  // Width x Height cells (video memory for page 0)
-};
-
-// What a window record carries for the screen layer. The window module embeds one in each
-// window record, keeps Cells/Width/Height/Left/Top/IsTop current, and selects it with
-// SelectWindowTarget. The screen layer reads the record afresh at every operation (so a moved
-// window or a new buffer is picked up) and writes back the view, the relative flag and the
-// cursor. The record must stay at one address while it is the target; call
-// ForgetWindowTarget before releasing it.
-struct WindowTarget {
-  host::Cell* Cells = nullptr;  // Width x Height cells, frame included
   uint8_t Width = 0;
   uint8_t Height = 0;
-  int8_t Left = 1;  // screen column of the window's first column; may lie off the screen
-  int8_t Top = 1;   // screen row of the window's first row; may lie off the screen
-  // The view: the window's inner area, in window coordinates.
-  uint8_t ViewLeft = 1, ViewTop = 1, ViewRight = 1, ViewBottom = 1;
-  // Positions are relative to the view (the window flags' relative-coordinates bit); this is
-  // the copy the screen layer reads and SetAbsolute changes.
-  bool Relative = true;
-  // The window's own text cursor: position in the window's coordinate mode, and shape.
+  // Screen cell of the first column and row: a window's may lie off the screen; pages at 1, 1.
+  int8_t Left = 1;
+  int8_t Top = 1;
+  uint8_t ViewLeft = 1, ViewTop = 1, ViewRight = 1, ViewBottom = 1;  // buffer coordinates
+  bool Absolute = false;  // false: positions relative to the view
+  // The stored cursor: position in the coordinate mode, and shape. Page 0's cursor is the
+  // hardware cursor, so its record keeps only what SaveScreen and RestoreScreen carry.
   uint8_t CursorX = 1, CursorY = 1;
   uint8_t CursorStart = 0, CursorEnd = 0;
-  // The window is the topmost one: its cursor is the hardware cursor.
+  // A window on top of the stack: its cursor is the hardware cursor too. Pages never are.
   bool IsTop = false;
 };
+using Page = Surface;
+using WindowTarget = Surface;
 
 enum class TargetKind : uint8_t { Page, Window };
 
-struct State {
-  // The output target. Read freely; change only through the selection operations.
-  host::Cell* TargetCells = nullptr;
-  uint8_t TargetWidth = 0, TargetHeight = 0;
-  uint8_t ViewLeft = 1, ViewTop = 1, ViewRight = 1, ViewBottom = 1;  // buffer coordinates
-  bool ViewRelative = true;
-  TargetKind Kind = TargetKind::Page;
-  Page* TargetPage = nullptr;            // when Kind is Page
-  WindowTarget* TargetWindow = nullptr;  // when Kind is Window
-  bool TargetLive = true;                // page 0 or the topmost window
-  uint8_t CurrentPage = 0;               // the page last selected
+// A rectangle of buffer cells, 1-based and inclusive; empty when Right < Left.
+struct Area {
+  int16_t Left = 1, Top = 1, Right = 0, Bottom = 0;
+  int16_t Width() const { return static_cast<int16_t>(Right - Left + 1); }
+  int16_t Height() const { return static_cast<int16_t>(Bottom - Top + 1); }
+};
 
-  bool RetraceWait = false;  // colour graphics adapter: block writes wait for a retrace
+struct State {
+  // The output target: a page's or a window's record. Read freely; change only through the
+  // selection operations.
+  Surface* Target = nullptr;
+  TargetKind Kind = TargetKind::Page;
+  // The window layer's background is the target with the whole screen as its view, leaving
+  // the view saved in the page for the restore (SelectBackground).
+  bool WholeScreenView = false;
+  uint8_t CurrentPage = 0;  // the page last selected
+
   uint8_t StartCursorStart = 6, StartCursorEnd = 7;  // the cursor shape at start-up
 
   int16_t LastError = 0;  // 0 = no error; a success never clears it
   std::function<ShortString(int16_t)> ErrorTextProc;
-
-  // Hooks the window layer sets: its composition (RecomposeScreen / RefreshScreen) and
-  // whether any window is open (SelectBackground). Defaults: do nothing; "open" when page 7
-  // exists.
-  std::function<void()> RecomposeHook;
-  std::function<void()> RefreshHook;
-  std::function<bool()> WindowsOpenHook;
 };
 extern State state;
 
@@ -101,6 +89,12 @@ extern State state;
 // Resets the module state and runs InitScreen. This function can't fail (a failed page
 // record is recorded in LastError; the visible screen stays usable).
 void Start();
+
+// The window layer's links, kept across Start(): its composition (RecomposeScreen /
+// RefreshScreen) and whether any window is open (SelectBackground). An empty function keeps
+// the default: do nothing; "open" when page 7 exists. This function can't fail.
+void SetWindowHooks(std::function<void()> recompose, std::function<void()> refresh,
+                    std::function<bool()> windowsOpen);
 
 // Marks every page absent, books and fills page 0 (video memory, 80 x ScreenRows, full
 // view, cursor 1,1, relative), selects it and remembers the start-up cursor shape. Records
@@ -124,12 +118,11 @@ ShortString ErrorText(int16_t code);
 void SelectPage(uint8_t n);
 
 // Makes the window layer's saved background (page 7) the target, with the whole screen as
-// its view (in the target state only: the page keeps the view saved with it). Does nothing
-// while no window is open.
+// its view until the next SetView (the page keeps the view saved with it). Does nothing while
+// no window is open.
 void SelectBackground();
 
-// Makes a window the target: its cells, size, view and relative flag; TargetLive when it is
-// the top window. CurrentPage is left as it is. A null pointer is ignored.
+// Makes a window's record the target. CurrentPage is left as it is. A null pointer is ignored.
 void SelectWindowTarget(WindowTarget* w);
 
 // When w is the target, page 0 becomes the target; otherwise nothing. Call before a window
@@ -139,7 +132,7 @@ void ForgetWindowTarget(const WindowTarget* w);
 // True when w is the current target. This function can't fail.
 bool IsWindowTarget(const WindowTarget* w);
 
-// Sets the target's view (stored in its page or window record too). Ignored unless
+// Sets the view in the target's record. Ignored unless
 // 1 <= x1 <= x2 <= TargetWidth and 1 <= y1 <= y2 <= TargetHeight.
 void SetView(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
 
@@ -154,13 +147,21 @@ bool SwapAbsolute(bool flag);
 const Page* PageRecord(uint8_t n);
 bool PageExists(uint8_t n);
 
+// The rectangle the writers clip to on the current target: its view when positions are
+// relative (the whole screen for the background), else the whole buffer. Empty when the
+// target has no cells. This function can't fail.
+Area TargetArea();
+
+// True when the target is page 0 or the topmost window: what is written there shows at once.
+bool TargetLive();
+
 // The screen offset of the window target's coordinates: (dx, dy) such that a position
 // (x, y) of the target lies on screen cell (x + dx, y + dy): Left - 1, plus ViewLeft - 1 when
 // relative (likewise for rows). False and 0, 0 when the target is not a window.
 bool TargetOrigin(int16_t& dx, int16_t& dy);
 
-// The window layer's composition, through state.RecomposeHook / state.RefreshHook: put the
-// stack on the screen (all of it / only the top window when the composition is valid).
+// The window layer's composition, through its hooks (SetWindowHooks): put the stack on the
+// screen (all of it / only the top window when the composition is valid).
 void RecomposeScreen();
 void RefreshScreen();
 

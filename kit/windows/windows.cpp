@@ -190,9 +190,8 @@ void Start() {
   state.ScreenRows = display::state.ScreenRows;
   state.DefaultLimits = {1, 1, static_cast<int8_t>(state.ScreenCols),
                          static_cast<int8_t>(state.ScreenRows)};
-  screen::state.RecomposeHook = [] { RecomposeScreen(); };
-  screen::state.RefreshHook = [] { RefreshScreen(); };
-  screen::state.WindowsOpenHook = [] { return !state.Stack.empty(); };
+  screen::SetWindowHooks([] { RecomposeScreen(); }, [] { RefreshScreen(); },
+                         [] { return !state.Stack.empty(); });
 }
 
 ShortString ErrorText(int16_t code) {
@@ -225,7 +224,7 @@ uint8_t CurrentWindowId() {
 
 uint8_t WindowFlags(const Window& w) {
   uint8_t f = w.Flags;
-  misc::SetBitTo(f, kRelativeBit, w.Target.Relative);
+  misc::SetBitTo(f, kRelativeBit, !w.Target.Absolute);
   return f;
 }
 
@@ -310,7 +309,7 @@ uint8_t CreateWindow(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, uint8_t Sty
   t.Height = static_cast<uint8_t>(H);
   t.Left = static_cast<int8_t>(X1);
   t.Top = static_cast<int8_t>(Y1);
-  t.Relative = misc::BitIsSet(w->Flags, kRelativeBit);
+  t.Absolute = !misc::BitIsSet(w->Flags, kRelativeBit);
   InnerArea(Style, t.Width, t.Height, t.ViewLeft, t.ViewTop, t.ViewRight, t.ViewBottom);
   t.CursorX = 1;
   t.CursorY = 1;
@@ -430,7 +429,7 @@ uint8_t WindowRow(uint8_t Id, uint8_t Y) {
 void PlaceCursor(const Window& w) {
   const screen::WindowTarget& t = w.Target;
   int col = t.CursorX - 1 + t.Left, row = t.CursorY - 1 + t.Top;
-  if (t.Relative) {
+  if (!t.Absolute) {
     col += t.ViewLeft - 1;
     row += t.ViewTop - 1;
   }

@@ -28,6 +28,11 @@ class InputTest : public ::testing::Test {
     headless::Start();
     input::Start();
   }
+  // The links outlive Start(): a test that registers one removes it.
+  void TearDown() override {
+    input::SetWindowOriginHook({});
+    input::SetRefreshHook({});
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -243,6 +248,40 @@ TEST_F(InputTest, IdleHookRunsOncePerPollUntilAnEventComes) {
   EXPECT_EQ(polls, 3);
 }
 
+// A wait sleeps until input unless something timed is pending (an idle hook, a time limit);
+// then it wakes once a clock tick. Every wake-up flushes, so flushes count them.
+TEST_F(InputTest, WaitsWakeOnlyForInputOrWhatIsTimed) {
+  struct Case {
+    const char* what;
+    bool idle_hook;
+    int32_t wait_key;  // -1: GetKey, else WaitKey's limit
+    uint64_t min_wakes, max_wakes;
+  };
+  const Case cases[] = {
+      {"GetKey", false, -1, 1, 2},
+      {"WaitKey without limit", false, 0, 1, 2},
+      {"GetKey with an idle hook", true, -1, 30, 40},  // 2 s at 18.2 ticks a second
+      {"WaitKey with a limit", false, 5000, 30, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    int idles = 0;
+    if (c.idle_hook) state.IdleHook = [&] { ++idles; };
+    headless::PushWait(2000);
+    headless::PushKey('k');
+    const uint64_t before = headless::Flushes();
+    EXPECT_EQ(c.wait_key < 0 ? input::GetKey() : input::WaitKey(c.wait_key), 'k');
+    EXPECT_EQ(headless::Now(), 2000u);  // the key is read as soon as it comes
+    const uint64_t wakes = headless::Flushes() - before;
+    EXPECT_GE(wakes, c.min_wakes);
+    EXPECT_LE(wakes, c.max_wakes);
+    if (c.idle_hook) {
+      EXPECT_GE(idles, 30);
+    }
+  }
+}
+
 TEST_F(InputTest, KeyHookSeesAndMayRewriteEveryEvent) {
   std::vector<KeyCode> seen;
   state.KeyHook = [&](KeyCode& key, uint8_t& x, uint8_t& y) {
@@ -345,7 +384,7 @@ TEST_F(InputTest, CallHelpHookPassesRequestAndContextAndSkipsNone) {
 
 TEST_F(InputTest, AutoRepeatPausePausesFirstThenNextAndRefreshesOnRequest) {
   int refreshes = 0;
-  state.RefreshHook = [&] { ++refreshes; };
+  input::SetRefreshHook([&] { ++refreshes; });
   uint16_t delay = state.MouseRepeatFirstMs;
   input::AutoRepeatPause(false, true, delay);  // released: nothing at all
   EXPECT_EQ(headless::Now(), 0u);
@@ -425,10 +464,10 @@ TEST_F(InputTest, MouseStatusInWindowSubtractsTheWindowOrigin) {
   EXPECT_EQ(y, 10);
 
   // A window at (8, 3) with an origin offset of (3, 2): dx = 7 + 2, dy = 2 + 1.
-  state.WindowOriginHook = [](int16_t& dx, int16_t& dy) {
+  input::SetWindowOriginHook([](int16_t& dx, int16_t& dy) {
     dx = 9;
     dy = 3;
-  };
+  });
   state.SwapMouseButtons = true;
   input::GetMouseStatusInWindow(l, m, r, x, y);
   EXPECT_TRUE(l);
@@ -436,10 +475,10 @@ TEST_F(InputTest, MouseStatusInWindowSubtractsTheWindowOrigin) {
   EXPECT_EQ(x, 6);
   EXPECT_EQ(y, 7);
 
-  state.WindowOriginHook = [](int16_t& dx, int16_t& dy) {
+  input::SetWindowOriginHook([](int16_t& dx, int16_t& dy) {
     dx = 20;  // the pointer lies left of and above the window
     dy = 10;
-  };
+  });
   input::GetMouseStatusInWindow(l, m, r, x, y);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
@@ -467,17 +506,12 @@ TEST_F(InputTest, StartResetsSettingsAndState) {
   EXPECT_EQ(state.LastEventTicks, 0u);
   EXPECT_FALSE(input::MouseShown());
   EXPECT_FALSE(host::MousePointerShown());
-  // The hooks can all be called.
+  // No idle hook, so a wait may sleep; the others can be called.
+  EXPECT_FALSE(state.IdleHook);
   uint8_t x = 0, y = 0;
   KeyCode k = 0;
-  int16_t dx = 0, dy = 0;
-  state.IdleHook();
   state.KeyHook(k, x, y);
-  state.HelpHook(3000, input::HelpContext{});
-  state.WindowOriginHook(dx, dy);
-  state.RefreshHook();
-  EXPECT_EQ(dx, 0);
-  EXPECT_EQ(dy, 0);
+  state.HelpHook(input::kFormHelpRequest, input::HelpContext{});
 }
 
 // ---------------------------------------------------------------------------------------------

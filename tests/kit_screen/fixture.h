@@ -66,8 +66,6 @@ struct GuardedWindow {
     w.ViewTop = 2;
     w.ViewRight = width > 1 ? width - 1 : 1;
     w.ViewBottom = height > 1 ? height - 1 : 1;
-    w.Relative = true;
-    w.IsTop = false;
   }
   bool GuardsIntact() const {
     for (int i = 0; i < kGuard; ++i) {

@@ -12,11 +12,11 @@ TEST_F(ScreenTest, StartSelectsTheVisibleScreen) {
   EXPECT_EQ(p0->Cells, host::VideoCells());
   EXPECT_EQ(p0->Width, 80);
   EXPECT_EQ(p0->Height, 25);
-  EXPECT_EQ(screen::state.TargetCells, host::VideoCells());
-  EXPECT_EQ(screen::state.ViewRight, 80);
-  EXPECT_EQ(screen::state.ViewBottom, 25);
-  EXPECT_TRUE(screen::state.ViewRelative);
-  EXPECT_TRUE(screen::state.TargetLive);
+  EXPECT_EQ(screen::state.Target->Cells, host::VideoCells());
+  EXPECT_EQ(screen::TargetArea().Right, 80);
+  EXPECT_EQ(screen::TargetArea().Bottom, 25);
+  EXPECT_FALSE(screen::state.Target->Absolute);
+  EXPECT_TRUE(screen::TargetLive());
   EXPECT_EQ(screen::state.CurrentPage, 0);
   for (uint8_t n = 1; n < screen::kPageCount; ++n) EXPECT_FALSE(screen::PageExists(n));
   EXPECT_EQ(screen::state.LastError, 0);
@@ -37,9 +37,9 @@ TEST_F(ScreenTest, SelectingAnAbsentPageChangesNothing) {
   screen::SetView(11, 6, 70, 20);
   screen::SelectPage(5);
   screen::SelectPage(9);
-  EXPECT_EQ(screen::state.TargetPage, screen::PageRecord(0));
+  EXPECT_EQ(screen::state.Target, screen::PageRecord(0));
   EXPECT_EQ(screen::state.CurrentPage, 0);
-  EXPECT_EQ(screen::state.ViewLeft, 11);
+  EXPECT_EQ(screen::TargetArea().Left, 11);
 }
 
 TEST_F(ScreenTest, SetViewIgnoresViewsThatDoNotFit) {
@@ -47,8 +47,8 @@ TEST_F(ScreenTest, SetViewIgnoresViewsThatDoNotFit) {
   const uint8_t bad[][4] = {{0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25},
                             {1, 1, 80, 26}, {10, 1, 9, 25}, {1, 10, 80, 9}};
   for (const auto& v : bad) screen::SetView(v[0], v[1], v[2], v[3]);
-  EXPECT_EQ(screen::state.ViewLeft, 11);
-  EXPECT_EQ(screen::state.ViewBottom, 20);
+  EXPECT_EQ(screen::TargetArea().Left, 11);
+  EXPECT_EQ(screen::TargetArea().Bottom, 20);
   EXPECT_EQ(screen::PageRecord(0)->ViewTop, 6);
   screen::SetView(80, 25, 80, 25);  // one cell is a view
   EXPECT_EQ(screen::PageRecord(0)->ViewLeft, 80);
@@ -79,9 +79,9 @@ TEST_F(ScreenTest, SaveAndRestoreScreen) {
   EXPECT_EQ(host::CursorRow(), 9);
   EXPECT_EQ(host::CursorStart(), 1);
   EXPECT_EQ(host::CursorEnd(), 12);
-  EXPECT_EQ(screen::state.TargetPage, screen::PageRecord(0));
+  EXPECT_EQ(screen::state.Target, screen::PageRecord(0));
   EXPECT_EQ(screen::state.CurrentPage, 0);
-  EXPECT_EQ(screen::state.ViewLeft, 2);
+  EXPECT_EQ(screen::TargetArea().Left, 2);
   EXPECT_EQ(screen::PageRecord(0)->ViewBottom, 24);
   EXPECT_EQ(screen::FastWhereX(), 6);
 
@@ -95,7 +95,7 @@ TEST_F(ScreenTest, PagesAreOffScreenTargets) {
   FillVideo('.', 0x07);
   screen::SaveScreen(4);
   screen::SelectPage(4);
-  EXPECT_FALSE(screen::state.TargetLive);
+  EXPECT_FALSE(screen::TargetLive());
   screen::FastWrite(1, 1, 0x1E, "page");
   screen::FastGotoXY(5, 6);
   screen::SetCursorShape(3, 4);
@@ -112,7 +112,7 @@ TEST_F(ScreenTest, PagesAreOffScreenTargets) {
 
   screen::FreePage(4);
   EXPECT_FALSE(screen::PageExists(4));
-  EXPECT_EQ(screen::state.TargetPage, screen::PageRecord(0));
+  EXPECT_EQ(screen::state.Target, screen::PageRecord(0));
   EXPECT_EQ(screen::state.CurrentPage, 0);
   screen::FreePage(0);  // never released
   EXPECT_TRUE(screen::PageExists(0));
@@ -225,11 +225,11 @@ TEST_F(ScreenTest, WindowTargetWritesIntoItsBuffer) {
   EXPECT_EQ(g.At(2, 2).ch, 'X');
   EXPECT_EQ(headless::Text(11, 6, 1), " ");  // the screen is untouched
   screen::SetAbsolute(true);
-  EXPECT_FALSE(g.w.Relative);
+  EXPECT_TRUE(g.w.Absolute);
   screen::FastWrite(1, 1, 0x1E, "Y");
   EXPECT_EQ(g.At(1, 1).ch, 'Y');
   EXPECT_TRUE(screen::SwapAbsolute(false));
-  EXPECT_TRUE(g.w.Relative);
+  EXPECT_FALSE(g.w.Absolute);
   screen::SetView(3, 3, 10, 5);
   EXPECT_EQ(g.w.ViewLeft, 3);
   EXPECT_EQ(g.w.ViewBottom, 5);
@@ -242,16 +242,21 @@ TEST_F(ScreenTest, WindowTargetWritesIntoItsBuffer) {
   EXPECT_EQ(dx, 9 + 2);
   EXPECT_EQ(dy, 4 + 2);
   dx = dy = 0;
-  ASSERT_TRUE(input::state.WindowOriginHook);
-  input::state.WindowOriginHook(dx, dy);
-  EXPECT_EQ(dx, 11);
+  // The screen module's link survives the input module's start-up, which came after it.
+  headless::PushMouse(0, 20, 10);
+  input::KeyPressed();
+  bool l, m, r;
+  uint8_t mx = 0, my = 0;
+  input::GetMouseStatusInWindow(l, m, r, mx, my);
+  EXPECT_EQ(mx, 20 - 11);
+  EXPECT_EQ(my, 10 - 6);
   g.w.Left = 30;  // moved by the window layer: picked up at once
   screen::TargetOrigin(dx, dy);
   EXPECT_EQ(dx, 29 + 2);
 
   screen::ForgetWindowTarget(&g.w);
   EXPECT_FALSE(screen::IsWindowTarget(&g.w));
-  EXPECT_EQ(screen::state.TargetPage, screen::PageRecord(0));
+  EXPECT_EQ(screen::state.Target, screen::PageRecord(0));
   EXPECT_FALSE(screen::TargetOrigin(dx, dy));
   EXPECT_EQ(dx, 0);
 }
@@ -267,12 +272,12 @@ TEST_F(ScreenTest, WindowCursor) {
   EXPECT_EQ(below.w.CursorStart, 0);
   EXPECT_EQ(host::CursorCol(), 1);  // not the top window: the hardware cursor stays
   EXPECT_TRUE(host::CursorVisible());
-  EXPECT_FALSE(screen::state.TargetLive);
+  EXPECT_FALSE(screen::TargetLive());
 
   GuardedWindow top(20, 8, 70, 5);
   top.w.IsTop = true;
   screen::SelectWindowTarget(&top.w);
-  EXPECT_TRUE(screen::state.TargetLive);
+  EXPECT_TRUE(screen::TargetLive());
   screen::FastGotoXY(3, 1);  // 3 - 1 + 70 + (2 - 1)
   EXPECT_EQ(host::CursorCol(), 73);
   EXPECT_EQ(host::CursorRow(), 6);
@@ -302,28 +307,28 @@ TEST_F(ScreenTest, SelectBackground) {
   screen::SelectBackground();  // no window open: nothing
   EXPECT_EQ(screen::state.CurrentPage, 0);
   screen::SaveScreen(screen::kBackgroundPage);
-  screen::state.WindowsOpenHook = [] { return false; };
+  screen::SetWindowHooks({}, {}, [] { return false; });
   screen::SelectBackground();
   EXPECT_EQ(screen::state.CurrentPage, 0);
-  screen::state.WindowsOpenHook = [] { return true; };
+  screen::SetWindowHooks({}, {}, [] { return true; });
   screen::SelectBackground();
   EXPECT_EQ(screen::state.CurrentPage, 7);
-  EXPECT_EQ(screen::state.ViewLeft, 1);
-  EXPECT_EQ(screen::state.ViewRight, 80);
-  EXPECT_EQ(screen::state.ViewBottom, 25);
+  EXPECT_EQ(screen::TargetArea().Left, 1);
+  EXPECT_EQ(screen::TargetArea().Right, 80);
+  EXPECT_EQ(screen::TargetArea().Bottom, 25);
   screen::FastWrite(1, 1, 0x1E, "bg");
   EXPECT_EQ(screen::PageRecord(7)->Cells[0].ch, 'b');
   // The page keeps the screen's view for the restore.
   screen::RestoreScreen(screen::kBackgroundPage);
-  EXPECT_EQ(screen::state.ViewLeft, 11);
+  EXPECT_EQ(screen::TargetArea().Left, 11);
   EXPECT_EQ(headless::Text(1, 1, 2), "bg");
+  screen::SetWindowHooks({}, {}, {});  // the links outlive Start()
 }
 
 TEST_F(ScreenTest, CompositionHooks) {
   int recomposed = 0, refreshed = 0;
   screen::RecomposeScreen();  // defaults do nothing
-  screen::state.RecomposeHook = [&] { ++recomposed; };
-  screen::state.RefreshHook = [&] { ++refreshed; };
+  screen::SetWindowHooks([&] { ++recomposed; }, [&] { ++refreshed; }, {});
   screen::RecomposeScreen();
   screen::RefreshScreen();
   GuardedWindow g(10, 5);
@@ -333,6 +338,7 @@ TEST_F(ScreenTest, CompositionHooks) {
   EXPECT_EQ(recomposed, 1);
   EXPECT_EQ(refreshed, 2);
   screen::ForgetWindowTarget(&g.w);
+  screen::SetWindowHooks({}, {}, {});  // the links outlive Start()
 }
 
 TEST_F(ScreenTest, ShutdownClearsTheScreenAndPutsBackTheCursorShape) {

@@ -109,7 +109,7 @@ TEST_F(WriterTest, AbsoluteCoordinatesUseTheWholeBuffer) {
   EXPECT_EQ(Text(1, 1, 2), "A.");
   EXPECT_EQ(Text(79, 25, 2), ".B");
   EXPECT_TRUE(screen::SwapAbsolute(false));
-  EXPECT_TRUE(screen::state.ViewRelative);
+  EXPECT_FALSE(screen::state.Target->Absolute);
   EXPECT_FALSE(screen::PageRecord(0)->Absolute);
 }
 
@@ -222,7 +222,7 @@ TEST(WriterClipping, NeverWritesOutsideTheAreaOrTheBuffer) {
       g.w.ViewTop = v.t;
       g.w.ViewRight = v.r;
       g.w.ViewBottom = v.b;
-      g.w.Relative = relative;
+      g.w.Absolute = !relative;
       screen::SelectWindowTarget(&g.w);
       bool fits =
           !relative || (v.l >= 1 && v.t >= 1 && v.r <= 8 && v.b <= 5 && v.l <= v.r && v.t <= v.b);
@@ -297,7 +297,7 @@ TEST(WriterClipping, ExactBufferUnderTheSanitizer) {
     w.ViewTop = 1;
     w.ViewRight = 4;
     w.ViewBottom = 3;
-    w.Relative = relative;
+    w.Absolute = !relative;
     screen::SelectWindowTarget(&w);
     for (uint8_t x : coords)
       for (uint8_t y : coords) {
@@ -352,7 +352,7 @@ TEST(WriterClipping, EmptyBufferAndNullCells) {
   EXPECT_EQ(c[0].ch, 'q');
   EXPECT_EQ(screen::FastAttrAt(1, 1), 0);
   screen::ForgetWindowTarget(&w);
-  EXPECT_EQ(screen::state.TargetPage, screen::PageRecord(0));
+  EXPECT_EQ(screen::state.Target, screen::PageRecord(0));
 }
 
 }  // namespace

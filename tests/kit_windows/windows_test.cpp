@@ -260,7 +260,7 @@ TEST_F(WindowsTest, FrameStyles) {
     EXPECT_TRUE(windows::FindWindow(id)->Drawn);
     // Drawing leaves the window selected in its own (relative) coordinates.
     EXPECT_TRUE(screen::IsWindowTarget(&t));
-    EXPECT_TRUE(screen::state.ViewRelative);
+    EXPECT_FALSE(screen::state.Target->Absolute);
   }
 }
 
@@ -453,7 +453,7 @@ TEST_F(WindowsTest, ANewWindowTakesTheCurrentSettings) {
   EXPECT_EQ(w.MinHeight, 7);
   EXPECT_EQ(w.Limit.Left, 2);
   EXPECT_EQ(w.Limit.Bottom, 20);
-  EXPECT_FALSE(w.Target.Relative);
+  EXPECT_TRUE(w.Target.Absolute);
   EXPECT_EQ(w.Target.CursorX, 1);
   EXPECT_EQ(w.Target.CursorStart, screen::CursorHeight() - 3);
   EXPECT_EQ(w.Colour(14), scheme::state.ColourScheme[14]);
