@@ -18,7 +18,7 @@
 #include "platform/dosfile.h"
 #include "platform/headless.h"
 #include "platform/host.h"
-#include "tests/textlib/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 #include "textlib/colorcode.h"
 
 namespace testing_support {

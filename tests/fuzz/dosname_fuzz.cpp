@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/dosfile.h"
-#include "tests/fuzz/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void MakeFile(const std::string& path, mode_t mode = 0644) {
 }
 
 void MakeTree() {
-  base_dir = fuzz_scratch::Make("tolvanik-fuzz");
+  base_dir = testing_support::ScratchForProcess("tolvanik-fuzz");
   work_dir = base_dir + "/work";
   const std::string w = work_dir + "/";
   if (mkdir(work_dir.c_str(), 0755) != 0) std::abort();

@@ -27,8 +27,8 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/host.h"
-#include "tests/fuzz/scratch_dir.h"
 #include "tests/fuzz/screen_guard.h"
+#include "tests/support/scratch_dir.h"
 #include "textlib/colorcode.h"
 
 namespace {
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd)) std::abort();
   start_dir = cwd;
-  scratch = fuzz_scratch::Make("tolvanik-fuzzrec");
+  scratch = testing_support::ScratchForProcess("tolvanik-fuzzrec");
   for (int n = 0; n < 4; ++n)
     if (mkdir((scratch + "/n" + std::to_string(n)).c_str(), 0755) != 0) std::abort();
   return 0;

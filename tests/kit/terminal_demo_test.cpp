@@ -15,8 +15,6 @@
 #include "kit/screen/screen.h"
 #include "kit/windows/windows.h"
 #include "tests/kit/terminal_fixture.h"
-// The harness is built with the platform tests only; this is the one unit of ours that takes it.
-#include "tests/platform/pty_harness.cpp"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/host.h"
 #include "platform/term_cp437.h"
 #include "platform/terminal.h"
-#include "tests/platform/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace kitterm {
 

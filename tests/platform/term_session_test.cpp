@@ -17,7 +17,7 @@
 
 #include "platform/host.h"
 #include "platform/terminal.h"
-#include "tests/platform/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/headless.h"
 #include "tests/reliability/rig.h"
 #include "tests/reliability/tally.h"
-#include "tests/textlib/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 

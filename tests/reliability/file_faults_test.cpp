@@ -22,7 +22,7 @@
 #include "platform/host.h"
 #include "tests/reliability/rig.h"
 #include "tests/reliability/tally.h"
-#include "tests/textlib/temp_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 

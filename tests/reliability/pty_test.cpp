@@ -23,10 +23,10 @@
 #include "editor/record.h"
 #include "platform/term_cp437.h"
 #include "platform/term_output.h"
-#include "tests/platform/pty_harness.h"
 #include "tests/reliability/rig.h"
 #include "tests/reliability/tally.h"
-#include "tests/textlib/temp_dir.h"
+#include "tests/support/pty_harness.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // A pseudo-terminal with a program on it: a stand-in shell runs the body as its foreground job.
-#include "tests/platform/pty_harness.h"
+#include "tests/support/pty_harness.h"
 
 #include <fcntl.h>
 #include <poll.h>
