@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/term_cp437.h"
 
@@ -20,20 +21,45 @@ using term_output::Settings;
 constexpr int kCols = host::kScreenCols;
 constexpr int kRows = host::kScreenRows;
 
-// A terminal emulator to feed frames into.
+// A terminal emulator to feed frames into, in the modes the session sets (autowrap off). libvterm
+// has every capability the renderer may use; a terminal described without one is modelled by
+// changing the bytes on their way in: without bce an erase made in a colour background leaves
+// the terminal's own background, without ECH or REP those sequences are ignored. Each such use
+// is counted as a fault (Faults()).
 class Vt {
  public:
-  explicit Vt(int rows = kRows, int cols = kCols) {
+  explicit Vt(int rows = kRows, int cols = kCols, const Settings& caps = Settings())
+      : bce_(caps.bce), ech_(caps.ech), rep_(caps.rep) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
+    Write("\x1b[?7l");
   }
+  explicit Vt(const Settings& caps) : Vt(kRows, kCols, caps) {}
   ~Vt() { vterm_free(vt_); }
   Vt(const Vt&) = delete;
   Vt& operator=(const Vt&) = delete;
 
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void Feed(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+      size_t end = i + 1;
+      if (bytes[i] == 0x1b && end < bytes.size() && bytes[end] == '[') {
+        ++end;
+        while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
+      }
+      if (end - i == 1 || end >= bytes.size()) {
+        Write(bytes.substr(i, end - i));
+        i = end;
+        continue;
+      }
+      Csi(bytes.substr(i + 2, end - i - 2), bytes[end], bytes.substr(i, end + 1 - i));
+      i = end + 1;
+    }
+  }
+
+  // Uses of a capability the modelled terminal lacks.
+  int Faults() const { return faults_; }
 
   VTermScreenCell At(int row, int col) const {
     VTermScreenCell c;
@@ -48,8 +74,54 @@ class Vt {
   }
 
  private:
+  void Write(std::string_view b) { vterm_input_write(vt_, b.data(), b.size()); }
+
+  void Csi(std::string_view params, char final, std::string_view whole) {
+    bool priv = !params.empty() && params[0] == '?';
+    if (final == 'm') TrackBackground(params);
+    if (!priv && ((final == 'X' && !ech_) || (final == 'b' && !rep_))) {
+      ++faults_;  // not understood: ignored
+      return;
+    }
+    if (!priv && !bce_ && !bg_.empty() && (final == 'X' || final == 'K' || final == 'J')) {
+      ++faults_;
+      Write("\x1b[49m");
+      Write(whole);
+      Write("\x1b[" + bg_ + "m");
+      return;
+    }
+    Write(whole);
+  }
+
+  // Follows the SGR background: bg_ holds its parameters, empty for the terminal's own.
+  void TrackBackground(std::string_view params) {
+    std::vector<std::string> p;
+    for (size_t at = 0;;) {
+      size_t semi = params.find(';', at);
+      p.emplace_back(params.substr(at, semi == std::string_view::npos ? semi : semi - at));
+      if (semi == std::string_view::npos) break;
+      at = semi + 1;
+    }
+    for (size_t i = 0; i < p.size(); ++i) {
+      int v = p[i].empty() ? 0 : std::atoi(p[i].c_str());
+      size_t extra = (v == 38 || v == 48) && i + 1 < p.size() ? (p[i + 1] == "2" ? 4 : 2) : 0;
+      if (v == 0 || v == 49) {
+        bg_.clear();
+      } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+        bg_ = p[i];
+      } else if (v == 48) {
+        bg_.clear();
+        for (size_t k = i; k <= i + extra && k < p.size(); ++k) bg_ += (k > i ? ";" : "") + p[k];
+      }
+      i += extra;
+    }
+  }
+
   VTerm* vt_;
   VTermScreen* screen_;
+  bool bce_, ech_, rep_;
+  std::string bg_;
+  int faults_ = 0;
 };
 
 int AnsiOf(int dos) {
@@ -85,6 +157,7 @@ bool IsBlank(uint8_t ch) {
 // blank (space, 0, 255) only has to look blank: an empty or space cell of its background and
 // blink, whatever its foreground.
 std::string Mismatch(const Vt& vt, const Cell* cells, const Settings& s) {
+  if (vt.Faults()) return std::to_string(vt.Faults()) + " uses of a capability the terminal lacks";
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kCols; ++col) {
       const Cell& want = cells[row * kCols + col];
@@ -141,7 +214,7 @@ TEST_P(FullScreen, AllCharactersAndAttributesShowAsInVideoMemory) {
   const Settings s = GetParam().settings;
   Screen sc;
   FillAll(sc);
-  Vt vt;
+  Vt vt(s);
   vt.Feed(sc.Frame(s));
   EXPECT_EQ(Mismatch(vt, sc.cells, s), "");
   // Nothing changed: nothing to send.
@@ -152,7 +225,7 @@ TEST_P(FullScreen, SmallUpdatesCostFewBytesAndKeepTheScreenRight) {
   const Settings s = GetParam().settings;
   Screen sc;
   FillAll(sc);
-  Vt vt;
+  Vt vt(s);
   vt.Feed(sc.Frame(s));
   sc.cells[5] = {'X', 0x1E};
   sc.cells[7] = {'Y', 0x1E};                 // a short gap: overwritten or jumped over
@@ -224,14 +297,19 @@ TEST_P(FullScreen, RunsOfBlanksAreErasedInTheirBackgroundAndShowRight) {
     SCOPED_TRACE(c.what);
     Screen sc;
     FillText(sc);
-    Vt vt;
+    Vt vt(s);
     vt.Feed(sc.Frame(s));
     c.change(sc);
     std::string f = sc.Frame(s);
     vt.Feed(f);
     EXPECT_EQ(Mismatch(vt, sc.cells, s), "") << f;
-    if (c.expect) {
+    // The erase is expected only where the terminal has it.
+    std::string_view expect = c.expect ? c.expect : "";
+    bool can = s.bce && (s.ech || expect.back() != 'X');
+    if (c.expect && can) {
       EXPECT_NE(f.find(c.expect), std::string::npos) << f;
+    } else if (c.expect) {
+      EXPECT_EQ(f.find(c.expect), std::string::npos) << f;
     } else if (!s.blink_as_bright) {
       // Terminals differ in whether erased cells blink: blinking blanks are written out.
       EXPECT_EQ(f.find('X'), std::string::npos) << f;
@@ -251,7 +329,7 @@ TEST_P(FullScreen, ABlankChangingOnlyItsInvisibleForegroundSendsNothing) {
   Screen sc;
   sc.cursor.start = 0x20;
   Fill(sc, 0, 0, host::kScreenCells, {' ', 0x17});
-  Vt vt;
+  Vt vt(s);
   vt.Feed(sc.Frame(s));
   Fill(sc, 3, 0, kCols, {0, 0x1E});    // other glyph and foreground, same look
   Fill(sc, 4, 0, kCols, {' ', 0x9E});  // blinks: that shows
@@ -272,7 +350,7 @@ TEST_P(FullScreen, RandomBlankHeavyChangesAndRepaintsKeepTheTerminalInStep) {
   const Settings s = GetParam().settings;
   std::mt19937 rng(2026);
   Screen sc;
-  Vt vt;
+  Vt vt(s);
   vt.Feed(sc.Frame(s));
   const uint8_t bgs[] = {0x00, 0x10, 0x70, 0x40};
   for (int frame = 0; frame < 400; ++frame) {
@@ -314,6 +392,27 @@ INSTANTIATE_TEST_SUITE_P(Colours, FullScreen,
                                                       [] {
                                                         Settings s;
                                                         s.blink_as_bright = true;
+                                                        return s;
+                                                      }()},
+                                           ColourCase{"NoBce",
+                                                      [] {
+                                                        Settings s;
+                                                        s.bce = false;
+                                                        s.ech = false;
+                                                        return s;
+                                                      }()},
+                                           ColourCase{"NoBceWithRep",
+                                                      [] {
+                                                        Settings s;
+                                                        s.bce = false;
+                                                        s.rep = true;
+                                                        return s;
+                                                      }()},
+                                           ColourCase{"NoEchWithRep",
+                                                      [] {
+                                                        Settings s;
+                                                        s.ech = false;
+                                                        s.rep = true;
                                                         return s;
                                                       }()}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -581,6 +680,121 @@ TEST(Renderer, ALargerTerminalKeepsItsOwnColoursOutsideTheScreen) {
     }
     Fill(sc, 3, 20, kCols, {' ', 0x1F});
   }
+}
+
+// The final bytes of the CSI sequences in a frame, each once, in order of first use.
+std::string CsiFinals(std::string_view f) {
+  std::string finals;
+  for (size_t at = f.find("\x1b["); at != std::string_view::npos; at = f.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < f.size() && f[end] >= 0x20 && f[end] <= 0x3F) ++end;
+    if (end < f.size() && finals.find(f[end]) == std::string::npos) finals += f[end];
+  }
+  return finals;
+}
+
+TEST(Renderer, ErasesAndRepeatsFollowWhatTheTerminalHas) {
+  // A blank run in the middle of a row, one to the row end and a box line, drawn over text.
+  auto change = [](Screen& sc) {
+    Fill(sc, 4, 40, kCols, {' ', 0x17});
+    Fill(sc, 5, 10, 40, {' ', 0x4E});
+    Fill(sc, 6, 2, 40, {0xCD, 0x1F});
+  };
+  auto with = [](bool bce, bool ech, bool rep) {
+    Settings s;
+    s.bce = bce;
+    s.ech = ech;
+    s.rep = rep;
+    return s;
+  };
+  const struct {
+    const char* what;
+    Settings s;
+    const char* used;      // CSI finals the frame must use
+    const char* not_used;  // and must not
+  } cases[] = {
+      {"xterm's defaults: erases, no repeats", with(true, true, false), "XK", "b"},
+      {"no ECH: only the row end is erased", with(true, false, false), "K", "Xb"},
+      {"no bce: blanks are written", with(false, true, false), "", "XKb"},
+      {"no bce, REP: blanks and the line are repeated", with(false, true, true), "b", "XK"},
+      {"bce and REP: erases and the line repeated", with(true, true, true), "XKb", ""},
+  };
+  size_t plain_no_bce = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen sc;
+    FillText(sc);
+    Vt vt(kRows, kCols, c.s);
+    vt.Feed(sc.Frame(c.s));
+    change(sc);
+    std::string f = sc.Frame(c.s);
+    vt.Feed(f);
+    EXPECT_EQ(Mismatch(vt, sc.cells, c.s), "");
+    std::string finals = CsiFinals(f);
+    for (const char* u = c.used; *u; ++u) EXPECT_NE(finals.find(*u), std::string::npos) << *u;
+    for (const char* n = c.not_used; *n; ++n) EXPECT_EQ(finals.find(*n), std::string::npos) << *n;
+    if (!c.s.bce && !c.s.rep) plain_no_bce = f.size();
+    if (!c.s.bce && c.s.rep) {
+      EXPECT_LT(f.size() * 2, plain_no_bce) << "REP saves most of it";
+    }
+  }
+}
+
+TEST(Renderer, CursorPlacedOnTheRowOfAChangeInTheLastColumnLandsWhereAsked) {
+  // Autowrap is off: after column 80 the cursor stays there on an 80-column terminal and moves
+  // on on a wider one. A relative move that assumed the wrong one lands a column off.
+  for (int cols : {80, 132}) {
+    for (bool rep : {false, true}) {
+      Settings settings;
+      settings.rep = rep;
+      for (uint8_t target : {1, 2, 40, 78, 79, 80}) {
+        SCOPED_TRACE(std::to_string(cols) + " columns, REP " + (rep ? "on" : "off") +
+                     ", cursor to " + std::to_string(target));
+        Screen sc;
+        FillText(sc);
+        sc.cursor = {1, 1, 6, 7};
+        Vt vt(kRows, cols, settings);
+        vt.Feed(sc.Frame(settings, kRows, cols));
+        if (rep)
+          Fill(sc, 9, 60, kCols, {0xCD, 0x1E});  // repeated up to the last column
+        else
+          sc.cells[9 * kCols + kCols - 1] = {'Z', 0x1E};  // the last column alone
+        sc.cursor.col = target;
+        sc.cursor.row = 10;
+        vt.Feed(sc.Frame(settings, kRows, cols));
+        EXPECT_EQ(Mismatch(vt, sc.cells, settings), "");
+        EXPECT_EQ(vt.Cursor().row, 9);
+        EXPECT_EQ(vt.Cursor().col, target - 1);
+        // A change left of it next: drawn in its own place from the cursor's.
+        sc.cells[9 * kCols + 77] = {'Y', 0x4F};
+        vt.Feed(sc.Frame(settings, kRows, cols));
+        EXPECT_EQ(Mismatch(vt, sc.cells, settings), "");
+        EXPECT_EQ(vt.Cursor().col, target - 1);
+      }
+    }
+  }
+}
+
+TEST(Renderer, MonochromeUnderlinesOnlyBlueOnBlack) {
+  // As the PC's mono adapter shows it: intensity and blink do not matter, any other colour
+  // pair (blue on another background, another colour on black) is not underlined.
+  const struct {
+    uint8_t attr;
+    bool underline;
+  } cases[] = {
+      {0x01, true},  {0x09, true},  {0x81, true},  {0x89, true},  {0x07, false},
+      {0x0F, false}, {0x02, false}, {0x03, false}, {0x05, false}, {0x0B, false},
+      {0x11, false}, {0x19, false}, {0x41, false}, {0x71, false}, {0x10, false},
+  };
+  Settings s;
+  s.mono = true;
+  Screen sc;
+  for (size_t i = 0; i < std::size(cases); ++i) sc.cells[i * 2] = {'U', cases[i].attr};
+  Vt vt;
+  vt.Feed(sc.Frame(s));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(vt.At(0, static_cast<int>(i * 2)).attrs.underline, cases[i].underline)
+        << std::hex << int(cases[i].attr);
 }
 
 TEST(Renderer, MonochromeBlanksCompareExactly) {
