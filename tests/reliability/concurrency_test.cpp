@@ -1,5 +1,6 @@
 // Two editors and the module on one database: every access locks the file for itself only, a
-// writer that finds it locked ends cleanly (error 5), and no record is ever torn or mixed.
+// writer that finds it locked ends cleanly (error 5), no record is ever torn or mixed, and an
+// edit never undoes what the module wrote to the same record meanwhile.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,163 @@ TEST(Concurrency, NoLockOutlivesItsAccess) {
   EXPECT_EQ(editor::CountRecords(), 3);
   EXPECT_TRUE(second_open_works()) << "after CountRecords";
   tally::Cases(1);
+}
+
+// The module's own write of one record under its lock, from a process of its own: it waits for
+// the lock as the game does, changes the record and ends.
+void ModuleWrites(int index, const std::function<void(PlayerRecord&)>& change) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open("HALVORNE.DAT", O_RDWR);
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_OFD_SETLKW, &fl) != 0) _exit(91);
+    PlayerRecord r;
+    if (pread(fd, r.bytes.data(), 107, index * 107) != 107) _exit(92);
+    change(r);
+    if (pwrite(fd, r.bytes.data(), 107, index * 107) != 107) _exit(93);
+    _exit(close(fd) == 0 ? 0 : 94);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+PlayerRecord Player(const std::string& real, const std::string& lord) {
+  PlayerRecord r;
+  r.SetText(Field::RealName, real);
+  r.SetText(Field::LordName, lord);
+  r.SetNumber(Field::LordPlayerNumber, 3);
+  r.SetNumber(Field::GoldCoins, 100);
+  r.SetNumber(Field::WisdomPoints, 10);
+  return r;
+}
+
+std::string Slot(const testing_support::TempDir& dir, int n) {
+  return testing_support::ReadFile(dir.path() / "HALVORNE.DAT").substr(n * 107, 107);
+}
+
+std::string Bytes(const PlayerRecord& r) {
+  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+}
+
+// The module changes the record between the editor's load and its save.
+TEST(Concurrency, AnEditMeetsTheModulesChangeOfTheSameRecord) {
+  using editor::SaveMode;
+  using editor::SaveOutcome;
+  struct Case {
+    const char* what;
+    std::function<void(PlayerRecord&)> module;  // what the module does to the record
+    Field edited;                               // the operator's edit: 777 into this field
+    SaveMode mode;
+    SaveOutcome outcome;
+    std::function<void(PlayerRecord&)> expect;  // from the loaded record to what is on disk
+  } const cases[] = {
+      {"another field", [](PlayerRecord& r) { r.SetNumber(Field::WisdomPoints, 55); },
+       Field::GoldCoins, SaveMode::kFields, SaveOutcome::kMerged,
+       [](PlayerRecord& r) {
+         r.SetNumber(Field::WisdomPoints, 55);
+         r.SetNumber(Field::GoldCoins, 777);
+       }},
+      {"the same field", [](PlayerRecord& r) { r.SetNumber(Field::GoldCoins, 5); },
+       Field::GoldCoins, SaveMode::kFields, SaveOutcome::kMerged,
+       [](PlayerRecord& r) { r.SetNumber(Field::GoldCoins, 777); }},
+      {"a whole-record save", [](PlayerRecord& r) { r.SetNumber(Field::WisdomPoints, 55); },
+       Field::GoldCoins, SaveMode::kWhole, SaveOutcome::kRefused,
+       [](PlayerRecord& r) { r.SetNumber(Field::WisdomPoints, 55); }},
+      {"another player", [](PlayerRecord& r) { r = Player("Newcomer", "Fresh"); }, Field::GoldCoins,
+       SaveMode::kFields, SaveOutcome::kRefused,
+       [](PlayerRecord& r) { r = Player("Newcomer", "Fresh"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    const PlayerRecord first = Player("Anna", "ANNA"), loaded = Player("Jim Bob", "BOBBY");
+    testing_support::WriteFile(dir.path() / "HALVORNE.DAT", Bytes(first) + Bytes(loaded));
+    headless::Start();
+    dosfile::Start();
+    editor::Start();
+    editor::state.RecordIndex = 1;
+    editor::LoadCurrentRecord();
+    ModuleWrites(1, c.module);
+    editor::state.CurrentRecord.SetNumber(c.edited, 777);
+    EXPECT_EQ(editor::SaveCurrentRecord(c.mode), c.outcome);
+    PlayerRecord want = loaded;
+    c.expect(want);
+    EXPECT_EQ(Slot(dir, 1), Bytes(want));
+    EXPECT_EQ(Slot(dir, 0), Bytes(first));
+    EXPECT_EQ(Bytes(editor::state.CurrentRecord), Bytes(want)) << "the editor shows the disk";
+    tally::Cases(1);
+  }
+}
+
+// The module adds to Wisdom Points many times while the editor edits Gold Coins of the same
+// record, each edit a load, a pause (the operator typing) and a save: no addition is lost.
+// The editor runs without the headless host, so a lock held by the module is waited for.
+TEST(Concurrency, NoUpdateOfTheModuleIsLost) {
+  constexpr int kAdds = 300, kEdits = 150;
+  testing_support::TempDir dir;
+  const PlayerRecord start = Player("Jim Bob", "BOBBY");
+  testing_support::WriteFile(dir.path() / "HALVORNE.DAT", Bytes(start) + Bytes(start));
+  auto* merges =
+      static_cast<std::atomic<int>*>(mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                                          MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(merges, MAP_FAILED);
+  new (merges) std::atomic<int>(0);
+  std::fflush(nullptr);
+  pid_t module = fork();
+  if (module == 0) {
+    for (int i = 0; i < kAdds; ++i) {
+      int fd = open("HALVORNE.DAT", O_RDWR);
+      struct flock fl = {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      PlayerRecord r;
+      if (fd < 0 || fcntl(fd, F_OFD_SETLKW, &fl) != 0) _exit(91);
+      if (pread(fd, r.bytes.data(), 107, 107) != 107) _exit(92);
+      r.SetNumber(Field::WisdomPoints, r.WisdomPoints() + 1);
+      if (pwrite(fd, r.bytes.data(), 107, 107) != 107) _exit(93);
+      close(fd);
+      usleep(150);
+    }
+    _exit(0);
+  }
+  pid_t ed = fork();
+  if (ed == 0) {
+    dosfile::Start();
+    editor::Start();
+    editor::state.RecordIndex = 1;
+    for (int i = 1; i <= kEdits; ++i) {
+      editor::LoadCurrentRecord();
+      usleep(300);
+      editor::state.CurrentRecord.SetNumber(Field::GoldCoins, start.GoldCoins() + i);
+      editor::SaveOutcome o = editor::SaveCurrentRecord();
+      if (o == editor::SaveOutcome::kRefused) _exit(95);
+      if (o == editor::SaveOutcome::kMerged) merges->fetch_add(1);
+    }
+    _exit(0);
+  }
+  int ms = 0, es = 0;
+  waitpid(module, &ms, 0);
+  waitpid(ed, &es, 0);
+  EXPECT_TRUE(WIFEXITED(ms) && WEXITSTATUS(ms) == 0) << ms;
+  EXPECT_TRUE(WIFEXITED(es) && WEXITSTATUS(es) == 0) << es;
+  PlayerRecord end;
+  std::string slot = Slot(dir, 1);
+  std::copy(slot.begin(), slot.end(), end.bytes.begin());
+  EXPECT_EQ(end.WisdomPoints(), start.WisdomPoints() + kAdds) << "the module's additions";
+  EXPECT_EQ(end.GoldCoins(), start.GoldCoins() + kEdits) << "the operator's last edit";
+  EXPECT_EQ(end.RealName().str(), "Jim Bob");
+  EXPECT_EQ(Slot(dir, 0), Bytes(start));
+  EXPECT_GT(merges->load(), 0) << "the two never met: nothing was proven";
+  std::printf("concurrency: %d edits, %d merged with the module's additions\n", kEdits,
+              merges->load());
+  tally::Cases(1);
+  tally::Accesses(2u * kEdits);
+  tally::Lost(static_cast<uint64_t>(end.WisdomPoints() == start.WisdomPoints() + kAdds ? 0 : 4));
+  munmap(merges, sizeof(std::atomic<int>));
 }
 
 }  // namespace
