@@ -1,6 +1,8 @@
 // The console stream over the host's video memory and keystroke queue.
 #include "platform/console.h"
 
+#include <utility>
+
 #include "platform/host.h"
 
 namespace console {
@@ -10,6 +12,8 @@ struct State {
   uint8_t attr = 0x07;
   bool pending_scan = false;
   uint8_t scan = 0;
+  std::vector<ClickRegion> regions;
+  uint32_t double_click_ms = 350;
 };
 
 State& S() {
@@ -45,7 +49,51 @@ void NewLine(uint8_t row) {
   }
 }
 
+const ClickRegion* RegionAt(uint8_t col, uint8_t row) {
+  for (const ClickRegion& r : S().regions)
+    if (col >= r.left && col <= r.right && row >= r.top && row <= r.bottom) return &r;
+  return nullptr;
+}
+
+// Waits for a keystroke or a click that a region takes. True with key set for a click; false
+// when a keystroke waits in the host's queue.
+bool WaitForKeyOrClick(uint8_t& key) {
+  host::TakeReleaseCount(0);           // a click made before this read (in a dialog) is not ours
+  const ClickRegion* first = nullptr;  // the single click that may begin a double click
+  uint64_t first_at = 0;
+  for (;;) {
+    // Nothing time-based is pending here, so the host may sleep until input arrives.
+    host::SetTimedWork(false);
+    bool typed = host::KeyWaiting();
+    host::SetTimedWork(true);
+    if (typed) return false;
+    uint16_t clicks = host::TakeReleaseCount(0);
+    if (clicks == 0) continue;
+    const ClickRegion* r = RegionAt(host::MouseCol(), host::MouseRow());
+    uint64_t now = host::Millis();
+    if (r && !r->double_click) {
+      key = r->key;
+      return true;
+    }
+    bool second = clicks >= 2 || (first == r && now - first_at <= S().double_click_ms);
+    if (r && second) {
+      key = r->key;
+      return true;
+    }
+    first = r;
+    first_at = now;
+  }
+}
+
 }  // namespace
+
+void SetClickRegions(std::vector<ClickRegion> regions) {
+  S().regions = std::move(regions);
+}
+
+void SetDoubleClickMs(uint32_t ms) {
+  S().double_click_ms = ms;
+}
 
 void Start() {
   S() = State();
@@ -120,6 +168,8 @@ uint8_t ReadKey() {
     S().pending_scan = false;
     return S().scan;
   }
+  uint8_t clicked = 0;
+  if (!S().regions.empty() && host::MousePresent() && WaitForKeyOrClick(clicked)) return clicked;
   host::KeyStroke k = host::ReadKeyStroke();
   if (k.ch == 0 || (k.ch == 0xE0 && k.scan != 0)) {
     S().pending_scan = true;

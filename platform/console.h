@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace console {
 
@@ -31,11 +32,27 @@ void ClrScr();
 void ClrEol();
 
 // Reads one character, waiting; an extended key gives 0, then its scan code on the next call.
+// With click regions set and a mouse present, a left click inside a region gives its key as
+// if typed (a double-click region only a double click); other clicks are ignored, and clicks
+// made before the call count for nothing. It waits without waking while nothing happens.
 uint8_t ReadKey();
+
+// A cell rectangle that a click turns into a key.
+struct ClickRegion {
+  uint8_t left, top, right, bottom;  // 1-based cells, inclusive
+  uint8_t key;
+  bool double_click;  // only a double click acts: for commands that write at once
+};
+// Replaces the regions ReadKey obeys; none (the default) leaves the mouse out of it. This
+// function can't fail.
+void SetClickRegions(std::vector<ClickRegion> regions);
+// The longest time from one click to the next of a double click (default 350 ms).
+void SetDoubleClickMs(uint32_t ms);
 // True when a key waits (or the second half of an extended key).
 bool KeyPressed();
 
-// Resets the console state (attribute LightGray on Black, no pending scan code).
+// Resets the console state (attribute LightGray on Black, no pending scan code, no click
+// regions).
 void Start();
 
 }  // namespace console

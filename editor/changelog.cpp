@@ -1,0 +1,99 @@
+// The change log: a line per record write with the old and new value of each changed field.
+#include "editor/changelog.h"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "platform/dosfile.h"
+#include "platform/process.h"
+#include "textlib/cp437_utf8.h"
+
+namespace changelog {
+namespace {
+
+struct State {
+  std::function<void(const std::string&)> report;
+};
+State state;
+
+// The log is read whole for a tail; a log this large is not ours to page through.
+constexpr size_t kMaxLogBytes = 256u << 20;
+
+}  // namespace
+
+void Start() {
+  state = State();
+}
+
+std::string ValueText(const editor::PlayerRecord& r, const editor::FieldInfo& f) {
+  if (f.kind == editor::FieldKind::Text)
+    return nlohmann::json(cp437_utf8::ToUtf8(r.Text(f.field).view())).dump();
+  return std::to_string(r.Number(f.field));
+}
+
+std::string ChangesText(const editor::PlayerRecord& before, const editor::PlayerRecord& after) {
+  std::string text;
+  for (const editor::FieldInfo& f : editor::Fields()) {
+    if (before.SameField(after, f.field)) continue;
+    if (!text.empty()) text += ", ";
+    text += std::string(f.name) + ": " + ValueText(before, f) + " -> " + ValueText(after, f);
+  }
+  return text.empty() ? "no field changed" : text;
+}
+
+std::string LineFor(std::string_view when, uint32_t index, const editor::PlayerRecord& before,
+                    const editor::PlayerRecord& after, std::string_view source, bool merged) {
+  std::string line(when);
+  line += " record " + std::to_string(index + 1) + " " + std::string(source);
+  if (merged) line += " merged";
+  return line + ": " + ChangesText(before, after);
+}
+
+int16_t Append(std::string_view line) {
+  dosfile::TextFile f;
+  int16_t code = dosfile::FindEntry(LogFileName) == dosfile::kOk
+                     ? dosfile::OpenTextAppend(f, LogFileName)
+                     : dosfile::CreateText(f, LogFileName);
+  if (code != dosfile::kOk) return code;
+  code = dosfile::WriteLine(f, line);
+  int16_t closed = dosfile::CloseText(f);
+  return code != dosfile::kOk ? code : closed;
+}
+
+void AfterWrite(uint32_t index, const editor::PlayerRecord& before,
+                const editor::PlayerRecord& after, std::string_view source, bool merged) {
+  int16_t code = Append(LineFor(process::LocalTimeText(), index, before, after, source, merged));
+  if (code == dosfile::kOk || !state.report) return;
+  state.report("the change log " + std::string(LogFileName) + " could not be written (" +
+               dosfile::ErrorText(code) + "); record " + std::to_string(index + 1) +
+               " was saved all the same");
+}
+
+void SetFailureReport(std::function<void(const std::string& message)> report) {
+  state.report = std::move(report);
+}
+
+int16_t Tail(uint32_t n, std::vector<std::string>& lines) {
+  std::string bytes;
+  int16_t code = dosfile::ReadWholeFile(LogFileName, bytes, kMaxLogBytes);
+  if (code == dosfile::kFileNotFound) {
+    lines.clear();
+    return dosfile::kOk;
+  }
+  if (code != dosfile::kOk) return code;
+  std::vector<std::string> all;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    all.push_back(std::move(line));
+    start = end + 1;
+  }
+  size_t from = all.size() > n ? all.size() - n : 0;
+  lines.assign(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+  return dosfile::kOk;
+}
+
+}  // namespace changelog

@@ -1,0 +1,59 @@
+// The local clock, the process id and the terminal test for the command line.
+#include "platform/process.h"
+
+#include <unistd.h>
+
+#include <ctime>
+
+namespace process {
+namespace {
+
+struct State {
+  std::function<int64_t()> clock;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+// The local broken-down time now; a zero time when the zone cannot be read.
+std::tm Now() {
+  std::time_t t = S().clock ? static_cast<std::time_t>(S().clock()) : std::time(nullptr);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) tm = std::tm{};
+  return tm;
+}
+
+std::string Format(const std::tm& tm, const char* pattern) {
+  char buf[64];
+  size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
+  return std::string(buf, n);
+}
+
+}  // namespace
+
+std::string LocalTimeText() {
+  std::tm tm = Now();
+  std::string zone = Format(tm, "%z");  // +0100, written +01:00
+  if (zone.size() == 5) zone = zone.substr(0, 3) + ":" + zone.substr(3);
+  return Format(tm, "%Y-%m-%dT%H:%M:%S") + zone;
+}
+
+std::string StampText() {
+  return Format(Now(), "%Y%m%d-%H%M%S");
+}
+
+uint32_t Id() {
+  return static_cast<uint32_t>(getpid());
+}
+
+bool InputIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
+void SetClock(std::function<int64_t()> clock) {
+  S().clock = std::move(clock);
+}
+
+}  // namespace process
