@@ -141,26 +141,9 @@ bool InputFieldReady() {
 
 void Start() {
   state = State();
-  state.LastError = 0;
   state.ErrorTextProc = ErrorText;
   state.PromptHelpProc = [] {};
-  state.Rect = PromptRect();
-  state.HiddenText = ShortString();
-  state.PromptCentreField = false;
   state.PromptFrameStyle = windows::state.DialogFrameStyle;
-  state.ForegroundCaption = "~F~oreground";
-  state.ForegroundHotkey = 289;
-  state.BackgroundCaption = "~B~ackground";
-  state.BackgroundHotkey = 304;
-  state.SampleLine = " Text Text Text ";
-  state.SampleTitle = "Sample Text";
-  state.ColourNamesDark = "Black|Blue|Green|Cyan|Red|Magenta|Brown|LightGray";
-  state.ColourNamesLight =
-      "DarkGray|LightBlue|LightGreen|LightCyan|LightRed|LightMagenta|Yellow|White";
-  state.PromptMargin = 2;
-  state.PromptButtonGap = 2;
-  state.PromptHiddenInput = false;
-  state.PromptAboveMark = '^';
 }
 
 ShortString ErrorText(int16_t code) {

@@ -6,29 +6,27 @@
 // page 437 characters are offered, shown and returned as they are (a "~" in a prompt text
 // marks the label's hot-key letter, as in every label).
 //
-// Decisions of this implementation:
-// - When no dialog can be shown, both calls return the initial value they were given and read
-//   no key: the window cannot be created (LastError 1), the forms engine has no memory for the
-//   temporary form or for the dialog's fields (LastError 1 as well), or another prompt is open
-//   (the one temporary slot is taken; LastError 1). Without a temporary form the prompt touches
-//   no other form: no field is disposed and no form released.
-// - Capacity is kept to 1-80; the text offered is the initial text cut to the capacity, so an
-//   answer never holds more characters than asked for. A cancel returns Initial as given.
-// - Frame style 9 keeps three more rows for its header (its interior then has the rows of the
-//   other styles). The buttons go on the row (bottom - top) - 2 (for style 5, whose interior
-//   reaches the bottom row, that is the last interior row), except where that row is unusable:
-//   without a frame (style 0) it is the field's row and with style 9 it lies below the
-//   interior, so those two put the buttons on the last interior row but one.
-// - The field column is kept at 1 or more (a centred field in a narrow window).
-// - A number field is as wide as the initial value too, when that is longer than both limits
-//   (a value outside the range read from a damaged record): a cut text would show another
-//   number than the one the dialog holds and validates.
-// - The window is not kept on the screen; the forms engine takes its rectangle as bytes, so a
-//   dialog so wide that its left edge would fall left of column 0 cannot be created and the
-//   call returns the initial value with LastError 1.
-// - Hidden input collects a character only while the input field has the focus and can take
-//   it (not full), so the stars shown and the characters returned always agree; Backspace
-//   removes a collected character only in the input field.
+// When no dialog can be shown, both calls return the initial value they were given and read no
+// key, with LastError 1: the window cannot be created, the forms engine has no memory for the
+// temporary form or the dialog's fields, or another prompt holds the one temporary slot. Without
+// a temporary form the prompt touches no other form.
+//
+// Capacity is kept to 1-80 and the text offered is the initial text cut to it, so an answer
+// never holds more characters than asked for; a cancel returns Initial as given. A number field
+// is as wide as the initial value when that is longer than both limits (a value read from a
+// damaged record): a cut text would show another number than the one the dialog holds.
+//
+// Frame style 9 keeps three more rows for its header. The buttons go on row (bottom - top) - 2
+// (for style 5, whose interior reaches the bottom row, the last interior row); without a frame
+// that is the field's row and with style 9 it lies below the interior, so those two put the
+// buttons on the last interior row but one. The field column is at least 1. The window is not
+// kept on the screen: the forms engine takes its rectangle as bytes, so a dialog whose left
+// edge would fall left of column 0 cannot be created.
+//
+// Hidden input collects a character only while the input field has the focus and can take it
+// (not full), and Backspace removes one only there. The stars and the answer can still differ:
+// back in the field after Tab and Shift+Tab, the first character typed replaces the stars
+// shown (the field starts afresh), while the answer keeps every character collected before.
 #pragma once
 
 #include <cstdint>
@@ -110,10 +108,9 @@ struct State {
 };
 extern State state;
 
-// Resets settings and state: no error, ErrorText installed, a help procedure that does
-// nothing, geometry 0, HiddenText empty, no centred field, the frame style copied from the
-// windows' DialogFrameStyle, the colour-selection texts, margin 2, gap 2, no hidden input,
-// above mark "^". Call after windows::Start(). This function can't fail.
+// Resets settings and state to the defaults above, with ErrorText installed, a help procedure
+// that does nothing and the frame style copied from the windows' DialogFrameStyle. Call after
+// windows::Start(). This function can't fail.
 void Start();
 
 // 1 gives "Unable to create Prompt IO form", 0 the empty text (the caller keeps its own),

@@ -105,16 +105,14 @@ std::vector<ShortString> SplitLines(const ShortString& text) {
 // Follows the left button after a press on button b. True when it was released on b.
 bool TrackButton(Dialog& d, uint8_t b) {
   const Button& btn = d.Buttons[b - 1];
-  bool left = false, middle, right, on = false;
-  do {
-    uint8_t x, y;
-    input::GetMouseStatus(left, middle, right, x, y);
+  bool on = false;
+  windows::FollowLeftButton(false, [&](uint8_t x, uint8_t y, bool held) {
     const uint8_t col = windows::WindowColumn(d.Window, x);
     const uint8_t row = windows::WindowRow(d.Window, y);
     // The pressed face sits one column further right.
     on = row == d.Row && col >= btn.X1 && col <= btn.X2 + (d.Pressed ? 1 : 0);
-    if (left) DrawDialogButton(d, b, on, false);
-  } while (left);
+    if (held) DrawDialogButton(d, b, on, false);
+  });
   if (!on) DrawDialogButton(d, b, false, false);
   return on;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "kit/base/misc.h"
 #include "kit/screen/attr.h"
@@ -104,18 +105,44 @@ bool TrackBox(Window& w, int first, Box box) {
     RefreshScreen();
   };
 
-  bool pressed = false, on = false, left = false, middle, right;
-  do {
-    uint8_t x, y;
-    input::GetMouseStatus(left, middle, right, x, y);
+  bool pressed = false, on = false;
+  FollowLeftButton(false, [&](uint8_t x, uint8_t y, bool held) {
     on = y == w.Top() && x >= w.Left() + first - 1 && x <= w.Left() + first + 1;
-    if (left && on != pressed) {
+    if (held && on != pressed) {
       pressed = on;
       paint(pressed);
     }
-  } while (left);
+  });
   if (pressed) paint(false);
   return on;
+}
+
+// Reads keys until Enter or Esc, calling step(dx, dy) for each: an arrow key moves one column
+// or row (-1 or 1), any other key gives (0, 0).
+void FollowArrowKeys(const std::function<void(int dx, int dy)>& step) {
+  for (;;) {
+    int dx = 0, dy = 0;
+    switch (input::GetKey()) {
+      case input::kUp:
+        dy = -1;
+        break;
+      case input::kDown:
+        dy = 1;
+        break;
+      case input::kLeft:
+        dx = -1;
+        break;
+      case input::kRight:
+        dx = 1;
+        break;
+      case input::kEnter:
+      case input::kEsc:
+        return;
+      default:
+        break;
+    }
+    step(dx, dy);
+  }
 }
 
 // Calls cell(i) for the screen index of every on-screen cell of the outline (x1, y1)-(x2, y2);
@@ -174,6 +201,16 @@ void KeepRestoreBounds(Window& w, const Bounds& b) {
 }
 
 }  // namespace
+
+void FollowLeftButton(bool show, const std::function<void(uint8_t x, uint8_t y, bool held)>& at) {
+  bool left = false, middle, right;
+  do {
+    if (show) input::ShowMouse(true);
+    uint8_t x, y;
+    input::GetMouseStatus(left, middle, right, x, y);
+    at(x, y, left);
+  } while (left);
+}
 
 bool IsWindowControl(KeyCode Code, uint8_t X, uint8_t Y) {
   const Window* w = state.CurrentWindow;
@@ -260,48 +297,22 @@ bool MoveWindow(bool ByMouse, uint8_t X, uint8_t Y) {
   else
     hint = OpenHint();
 
-  int lastX = X, lastY = Y;
-  bool done = false;
-  do {
-    int dx = 0, dy = 0;
-    if (ByMouse) {
-      input::ShowMouse(true);
-      bool left, middle, right;
-      uint8_t x, y;
-      input::GetMouseStatus(left, middle, right, x, y);
-      dx = x - lastX;
-      dy = y - lastY;
+  // A step that would leave the limits is refused; the window's cursor moves with it.
+  auto moveBy = [&](int dx, int dy) {
+    if ((dx == 0 && dy == 0) || !TryMove(*w, dx, dy)) return;
+    RecomposeScreen();
+    if (ByMouse) PlaceCursor(*w);
+  };
+  if (ByMouse) {
+    int lastX = X, lastY = Y;
+    FollowLeftButton(true, [&](uint8_t x, uint8_t y, bool) {
+      moveBy(x - lastX, y - lastY);
       lastX = x;
       lastY = y;
-      done = !left;
-    } else {
-      switch (input::GetKey()) {
-        case input::kUp:
-          dy = -1;
-          break;
-        case input::kDown:
-          dy = 1;
-          break;
-        case input::kLeft:
-          dx = -1;
-          break;
-        case input::kRight:
-          dx = 1;
-          break;
-        case input::kEnter:
-        case input::kEsc:
-          done = true;
-          break;
-        default:
-          break;
-      }
-    }
-    if ((dx != 0 || dy != 0) && TryMove(*w, dx, dy)) {
-      RecomposeScreen();
-      // The window's cursor moved with it on the screen.
-      if (ByMouse) PlaceCursor(*w);
-    }
-  } while (!done);
+    });
+  } else {
+    FollowArrowKeys(moveBy);
+  }
 
   if (hint != 0)
     CloseWindow(hint);
@@ -340,9 +351,9 @@ void ToggleZoom() {
   DrawWindow(w->Id);
 }
 
-void ResizeWindow(bool ByMouse, uint8_t X, uint8_t Y) {
-  (void)X;
-  (void)Y;
+// X and Y, the pressed cell, go unused: the outline starts as the window's own rectangle and
+// then follows the pointer's cell (or the arrow keys).
+void ResizeWindow(bool ByMouse, [[maybe_unused]] uint8_t X, [[maybe_unused]] uint8_t Y) {
   Window* w = state.CurrentWindow;
   if (!w) return;
   if (misc::FreeBlock() < int32_t{state.ScreenRows} * state.ScreenCols * 2) {
@@ -365,53 +376,25 @@ void ResizeWindow(bool ByMouse, uint8_t X, uint8_t Y) {
   screen::GetCursor(cx, cy, cursorStart, cursorEnd);
   screen::HideCursor();
 
-  bool done = false;
-  do {
-    int wantX = x2, wantY = y2;
-    if (ByMouse) {
-      input::ShowMouse(true);
-      bool left, middle, right;
-      uint8_t x, y;
-      input::GetMouseStatus(left, middle, right, x, y);
-      wantX = x;
-      wantY = y;
-      done = !left;
-    } else {
-      switch (input::GetKey()) {
-        case input::kUp:
-          --wantY;
-          break;
-        case input::kDown:
-          ++wantY;
-          break;
-        case input::kLeft:
-          --wantX;
-          break;
-        case input::kRight:
-          ++wantX;
-          break;
-        case input::kEnter:
-        case input::kEsc:
-          done = true;
-          break;
-        default:
-          break;
-      }
-    }
-    if (wantX == x2 && wantY == y2) continue;
-    // At least the minimum size, at most the limits, and never less than one cell or more
-    // than a byte can count.
+  // The outline's bottom-right corner follows the wanted cell: at least the minimum size, at
+  // most the limits, and never less than one cell or more than a byte can count.
+  auto reach = [&](int wantX, int wantY) {
+    if (wantX == x2 && wantY == y2) return;
     int nx2 = std::min(std::max(wantX, x1 + w->MinWidth - 1), int{w->Limit.Right});
     int ny2 = std::min(std::max(wantY, y1 + w->MinHeight - 1), int{w->Limit.Bottom});
     nx2 = std::clamp(nx2, x1, x1 + 254);
     ny2 = std::clamp(ny2, y1, y1 + 254);
-    if (nx2 == x2 && ny2 == y2) continue;
+    if (nx2 == x2 && ny2 == y2) return;
     PointerOff pointer;
     RestoreOutline(x1, y1, x2, y2);
     PaintOutline(x1, y1, nx2, ny2);
     x2 = nx2;
     y2 = ny2;
-  } while (!done);
+  };
+  if (ByMouse)
+    FollowLeftButton(true, [&](uint8_t x, uint8_t y, bool) { reach(x, y); });
+  else
+    FollowArrowKeys([&](int dx, int dy) { reach(x2 + dx, y2 + dy); });
 
   const int width = x2 - x1 + 1, height = y2 - y1 + 1;
   if (width != w->Width() || height != w->Height()) {
@@ -432,7 +415,8 @@ void ResizeWindow(bool ByMouse, uint8_t X, uint8_t Y) {
   screen::SetAbsolute(wasAbsolute);
   screen::FastGotoXY(1, 1);
   screen::SetCursorShape(cursorStart, cursorEnd);
-  input::ShowMouse(pointerShown);
+  // A resize by mouse has shown the pointer; like a move it leaves it shown.
+  if (pointerShown) input::ShowMouse(true);
 }
 
 }  // namespace windows

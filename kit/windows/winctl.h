@@ -4,19 +4,17 @@
 // HandleWindowControl carries the action out and turns the event into a window event:
 // 600 close requested, 601 moved, 602 zoomed or resized (the contents must be drawn again).
 //
-// Decisions of this implementation:
-// - When the keyboard-move hint box cannot be created (no memory), the move still runs on the
-//   arrow keys, without the hint.
-// - A box held down by the mouse shows PressedChar (or the mark in element 9); its normal look
-//   is the cells that were there before the press, so a box that NoCloseBox or NoZoomBox left
-//   undrawn does not appear after a click on its place.
-// - A zoom or resize marks the composition stale, so the caller's next RefreshScreen rebuilds
-//   the whole screen (a window that shrank would otherwise leave its old cells on show).
-// - ToggleZoom and ResizeWindow redraw the window they changed (the current window).
-// - After a resize the mouse pointer is shown or hidden as it was before.
+// A keyboard move whose hint box cannot be created (no memory) still runs on the arrow keys.
+// A box held down by the mouse shows PressedChar (or the mark in element 9); its normal look is
+// the cells that were there before the press, so a box that NoCloseBox or NoZoomBox left
+// undrawn does not appear after a click on its place. A zoom or resize marks the composition
+// stale, so the caller's next RefreshScreen rebuilds the whole screen (a window that shrank
+// would otherwise leave its old cells on show), and redraws the window it changed. A move or
+// resize by mouse leaves the pointer shown.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "kit/windows/windows.h"
 
@@ -40,6 +38,11 @@ bool MoveWindow(bool ByMouse, uint8_t X, uint8_t Y);
 // Zooms CurrentWindow to its limits, or back to the bounds it had before. Its contents are gone
 // afterwards; it is drawn again empty. Zooming with too little free memory does nothing.
 void ToggleZoom();
+
+// Polls the mouse until the left button is up, calling at(x, y, held) with the pointer's screen
+// cell after every poll, the one that finds the button up included. With show the pointer is
+// shown before each poll, so that a drag shows where it is. This function can't fail.
+void FollowLeftButton(bool show, const std::function<void(uint8_t x, uint8_t y, bool held)>& at);
 
 // Resizes CurrentWindow by its bottom-right corner with the arrow keys until Enter or Esc, or
 // with the pointer until the left button is up, showing the outline on the screen meanwhile.

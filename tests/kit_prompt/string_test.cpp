@@ -170,6 +170,21 @@ TEST_F(HiddenTest, BackspaceUpperCaseCancelAndFullField) {
   ExpectClosedCleanly();
 }
 
+// Back in the field after Tab and Shift+Tab, the first letter replaces the stars shown (the
+// field starts afresh), while the answer keeps every letter typed: the two then differ.
+TEST_F(HiddenTest, StarsAndAnswerDifferAfterLeavingTheField) {
+  headless::PushText("ab");
+  Key(input::kTab);
+  Key(input::kShiftTab);
+  headless::PushText("c");
+  Snap();
+  Key(input::kEnter);
+  EXPECT_EQ(Ask(), "abc");
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(TextOf(shots[0], FieldCol(), FieldRow(), 2), "*\xFA");
+  ExpectClosedCleanly();
+}
+
 TEST_F(HiddenTest, OnlyTheNextPromptHidesItsInput) {
   headless::PushText("ab");
   Key(input::kEnter);

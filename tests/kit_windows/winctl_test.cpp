@@ -342,6 +342,39 @@ TEST_F(WinCtlTest, MouseResizeFromTheBottomRightCell) {
   EXPECT_EQ(headless::Char(70, 22), ' ');  // the larger outline is gone
 }
 
+// A move or resize by mouse shows the pointer and leaves it shown; one by keys leaves it as it
+// was. The pointer is hidden before each.
+TEST_F(WinCtlTest, PointerAfterMovesAndResizes) {
+  struct Case {
+    const char* what;
+    bool by_mouse, resize;
+  };
+  const Case cases[] = {
+      {"move by mouse", true, false},
+      {"resize by mouse", true, true},
+      {"resize by keys", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    OpenWindow(4, 1);
+    input::ShowMouse(false);
+    input::KeyCode result;
+    if (!c.by_mouse) {
+      PushArrows(kRightScan, 2);
+      headless::PushKey(13);
+      result = Control(input::kAltF5);
+    } else {
+      const uint8_t x = c.resize ? 49 : 30, y = c.resize ? 15 : 8;
+      PushDrag(x, y, static_cast<uint8_t>(x + 3), static_cast<uint8_t>(y + 2));
+      result = NextEvent();
+    }
+    EXPECT_EQ(result, c.resize ? input::kWindowResized : input::kWindowMoved);
+    EXPECT_EQ(input::MouseShown(), c.by_mouse);
+    EXPECT_EQ(host::MousePointerShown(), c.by_mouse);
+  }
+}
+
 TEST_F(WinCtlTest, ResizeWithoutMemoryBeepsAndChangesNothing) {
   uint8_t id = OpenWindow(4, 1);
   LeaveFree(10000 + 80 * 25 * 2 - 1);

@@ -219,6 +219,16 @@ TEST_F(ColorCodeTest, WriteCenteredUsesTheVisibleLength) {
   EXPECT_EQ(headless::Char(4, 4), 'b');
 }
 
+// Background digits 0-7 are steady colours; 8-F are the same colours blinking.
+TEST_F(ColorCodeTest, SetColorPairBlinksFromBackgroundDigitEight) {
+  const std::pair<char, uint8_t> cases[] = {{'0', 0x0E}, {'1', 0x1E}, {'7', 0x7E},
+                                            {'8', 0x8E}, {'9', 0x9E}, {'f', 0xFE}};
+  for (auto [background, attr] : cases) {
+    textlib::SetColorPair(background, 'E');
+    EXPECT_EQ(console::TextAttr(), attr) << "background digit " << background;
+  }
+}
+
 TEST_F(ColorCodeTest, HexDigitValue) {
   const std::pair<char, uint8_t> cases[] = {{'0', 0},  {'9', 9}, {'A', 10}, {'F', 15}, {'a', 10},
                                             {'f', 15}, {'G', 0}, {'g', 0},  {' ', 0},  {'~', 0}};
