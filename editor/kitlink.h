@@ -1,4 +1,5 @@
-// The editor's calls into the UI kit, gathered in one place.
+// The editor's start-up and shutdown of the UI kit and the two kit settings it changes; the
+// dialogs themselves are called where they are used.
 #pragma once
 
 namespace editor {
@@ -11,11 +12,6 @@ void HideCursor();
 void SetPromptHelpNone();
 // Makes windows draw no close box.
 void SetNoCloseBox();
-// The first run: asks for the IGM's data directory and writes ConfigFileName. A failed file
-// step ends the program.
-void InstallConfiguration();
-// Shows the credits box and returns when it is closed.
-void ShowCredits();
 // Restores the text mode of the start (a cleared screen) and its cursor shape, and gives the
 // terminal back through the host. This function can't fail.
 void ShutdownScreen();

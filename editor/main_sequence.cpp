@@ -1,4 +1,4 @@
-// The editor's main sequence.
+// The editor's main sequence, with the first-run installation and the credits box at its ends.
 #include "editor/main_sequence.h"
 
 #include <string>
@@ -7,6 +7,8 @@
 #include "editor/database.h"
 #include "editor/kitlink.h"
 #include "editor/state.h"
+#include "kit/prompt/prompt.h"
+#include "kit/windows/msgbox.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
@@ -22,6 +24,17 @@ void CheckConfig(int16_t code, const char* what) {
 
 }  // namespace
 
+void InstallConfiguration() {
+  ShortString answer =
+      prompt::PromptString(0, 0, 60, "Enter path to Hollowmere IGM", " Installation ", "", false);
+  // Upper case and a final separator, as the configuration is read back. On Linux the
+  // upper-cased directory is still found: each part of a name is matched ignoring case.
+  ShortString line = textlib::AddTrailingBackslash(textlib::UpperCase(answer));
+  // Written whole beside its final name and renamed over it, so a failed first run (a full
+  // disk, a write error) leaves no empty or half-written configuration to be read next time.
+  CheckConfig(dosfile::WriteFileAtomic(ConfigFileName, line.str() + "\n"), "writing");
+}
+
 void ReadConfiguration() {
   if (!textlib::FileExists(ConfigFileName)) InstallConfiguration();
   dosfile::TextFile f;
@@ -30,6 +43,17 @@ void ReadConfiguration() {
   CheckConfig(dosfile::ReadLine(f, line), "reading");
   CheckConfig(dosfile::CloseText(f), "closing");
   state.DataPath = textlib::UpperCase(ShortString(line));  // no trimming, no separator added
+}
+
+bool DatabaseFound() {
+  // A directory on the way that may not be searched or listed hides whether the database is
+  // there: that ends the program (access denied) rather than reporting it missing. A name
+  // holding a NUL is never looked up, so it is reported missing.
+  int16_t code = dosfile::FindEntry(state.DatabasePath.view());
+  if (code == dosfile::kFileNotFound || code == dosfile::kPathNotFound) return false;
+  if (code != dosfile::kOk)
+    host::RuntimeError(code, std::string("looking for ") + state.DatabasePath.str());
+  return true;
 }
 
 void WriteMissingDatabaseReport() {
@@ -47,6 +71,16 @@ void WriteMissingDatabaseReport() {
   textlib::WriteLine("  `!Terminating `0TOLVANIK `!after 3 seconds delay.  ");
 }
 
+void ShowCredits() {
+  ShortString text = "TOLVANIK.EXE ";
+  text.append(VersionText);
+  text.append("||** Compile Date:  ");
+  text.append(CompileDateText);
+  text.append("  January 2011 Beta. ||Database Path: ");
+  text.append(state.DatabasePath.view());
+  msgbox::MessageBox(" Hollowmere's Player Database Editor Credits: ", text);
+}
+
 int Main() {
   Start();
   StartKit();
@@ -61,7 +95,7 @@ int Main() {
   if (textlib::FileExists(SideFileName)) textlib::DeleteFile(SideFileName);  // outcome unused
   ReadConfiguration();
   BuildDatabasePath();
-  if (textlib::FileExists(state.DatabasePath)) {
+  if (DatabaseFound()) {
     LoadCurrentRecord();
     RunCommandLoop();
     ShowCredits();

@@ -2,9 +2,12 @@
 // the normal end and the run-time error ends.
 #include "editor/main_sequence.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "editor/kitlink.h"
 #include "editor/state.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -270,6 +273,93 @@ TEST_F(MainSequenceTest, InstallationLeavesOneLine) {
   headless::PushText("c:\\bbs\\igm\r");
   editor::InstallConfiguration();
   EXPECT_EQ(ReadFile("TOLVANIK.CFG"), "C:\\BBS\\IGM\\\n");
+}
+
+// A first run that fails while writing (a write or sync error, as on a full disk) ends with
+// that error and leaves no configuration, whole or partial, and no temporary file behind.
+TEST_F(MainSequenceTest, FailedFirstRunLeavesNoConfiguration) {
+  struct Case {
+    const char* what;
+    bool sync;  // the sync fails rather than the write
+    int16_t code;
+  } const cases[] = {{"write", false, 101}, {"sync", true, 101}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          auto fault = [&c](const std::string&) -> int16_t { return c.code; };
+          if (c.sync)
+            dosfile::SetSyncFault(fault);
+          else
+            dosfile::SetWriteFault(fault);
+          headless::PushText("c:\\bbs\\igm\r");
+          editor::Main();
+        },
+        ::testing::ExitedWithCode(c.code), "Runtime error 101.*TOLVANIK.CFG");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      if (e.is_regular_file()) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+}
+
+// A data directory that may not be searched (000) or listed (0711, where the letter case is
+// matched by reading it) ends with access denied, not the missing-database report; a path that
+// truly does not exist still gives the report. Run as a user without root, as an operator is.
+TEST_F(MainSequenceTest, AnUnreadableDataDirectoryIsAccessDenied) {
+  struct Case {
+    const char* config;
+    mode_t mode;
+    int code;  // the exit code; 0: the missing-database report
+  } const cases[] = {
+      {"data000/\n", 0, 5},
+      {"data711/\n", 0711, 5},
+      {"missing/\n", 0755, 0},
+  };
+  chmod(dir_.path().c_str(), 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    std::string dir = std::string(c.config).substr(0, 7);
+    if (c.code != 0) {
+      std::filesystem::create_directory(dir);
+      WriteDatabase(dir + "/halvorne.dat", NumberedRecords(1));
+      chmod(dir.c_str(), c.mode);
+    }
+    WriteFile("TOLVANIK.CFG", c.config);
+    chmod("TOLVANIK.CFG", 0644);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      headless::Start();
+      console::Start();
+      dosfile::Start();
+      _exit(editor::Main());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+    chmod(dir.c_str(), 0755);
+  }
+}
+
+// A NUL in the configured path would cut the name short for the host's calls and reach
+// another file (here the current directory's database): it is reported missing, nothing
+// written.
+TEST_F(MainSequenceTest, APathHoldingANulIsNotFound) {
+  WriteDatabase("HALVORNE.DAT", NumberedRecords(1));
+  const std::string before = ReadFile("HALVORNE.DAT");
+  WriteFile("TOLVANIK.CFG", std::string("HALVORNE.DAT\0/\n", 15));
+  WaitRecorder::Install();
+  console::Start();
+  WaitRecorder::PushText("FQ");  // would toggle a flag of the decoy, were it opened
+  EXPECT_EQ(editor::Main(), 0);
+  EXPECT_EQ(WaitRecorder::Get().keys.size(), 2u) << "no key read: the report ended the run";
+  EXPECT_EQ(ReadFile("HALVORNE.DAT"), before);
+  EXPECT_NE(headless::Dump().find("which was not found"), std::string::npos) << headless::Dump();
 }
 
 TEST_F(MainSequenceTest, CreditsBoxAfterQ) {
