@@ -104,7 +104,9 @@ void SearchPlayer() {
   // each addressable record once and ends at the count or after record 255, whichever is first.
   uint16_t i = 0;
   for (;;) {
-    LoadSearchRecord(i);
+    // The count comes with the candidate's read, and is asked afresh after a question, which
+    // leaves another program the operator's time to change the file.
+    uint16_t count = LoadSearchRecord(i);
     if (CandidateMatches(state.SearchRecord, needle)) {
       ShortString question = AboutPlayer("Are you looking for:|", state.SearchRecord, " known as ");
       if (msgbox::AskYesNo("", question) == 1) {
@@ -113,11 +115,12 @@ void SearchPlayer() {
         DrawRecordScreen();
         return;
       }
+      count = CountRecords();
     }
     ++i;
-    // Counted afresh, and reached or passed: a file that another program shrank meanwhile ends
-    // the walk rather than a read past its end.
-    if (i >= CountRecords() || i > 255) break;
+    // Reached or passed: a file that another program shrank meanwhile ends the walk rather
+    // than a read past its end.
+    if (i >= count || i > 255) break;
   }
   ShortString text = "No match found for ";
   text.append(typed.view());

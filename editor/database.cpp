@@ -30,11 +30,13 @@ void OpenAt(dosfile::RecordFile& f, uint32_t n) {
   Check(dosfile::SeekRecord(f, n), "positioning in");
 }
 
-void ReadInto(PlayerRecord& record, uint32_t n) {
+// Reads record n into record; with count, also measures the file in the same access.
+void ReadInto(PlayerRecord& record, uint32_t n, uint32_t* count = nullptr) {
   dosfile::RecordFile f;
   OpenAt(f, n);
   PlayerRecord fresh;  // the record in memory changes only when the whole read succeeded
   Check(dosfile::ReadRecord(f, fresh.bytes.data()), "reading");
+  if (count) Check(dosfile::RecordCount(f, *count), "measuring");
   Check(dosfile::CloseRecords(f), "closing");
   record = fresh;
 }
@@ -68,8 +70,10 @@ void LoadCurrentRecord() {
   state.LoadedRecord = state.CurrentRecord;
 }
 
-void LoadSearchRecord(uint16_t n) {
-  ReadInto(state.SearchRecord, n);
+uint16_t LoadSearchRecord(uint16_t n) {
+  uint32_t count = 0;
+  ReadInto(state.SearchRecord, n, &count);
+  return static_cast<uint16_t>(count);  // modulo 65536, as CountRecords
 }
 
 SaveOutcome SaveCurrentRecord(SaveMode mode) {

@@ -45,8 +45,10 @@ void LoadCurrentRecord();
 // source "editor"); afterwards both hold what is on disk (after a refusal: the slot, reread).
 // A failure ends the program.
 SaveOutcome SaveCurrentRecord(SaveMode mode = SaveMode::kFields);
-// Reads record n into SearchRecord. A failure ends the program.
-void LoadSearchRecord(uint16_t n);
+// Reads record n into SearchRecord and returns the number of whole records as CountRecords
+// gives it, measured in the same access (so the search need not open the file twice per
+// candidate). A failure ends the program.
+uint16_t LoadSearchRecord(uint16_t n);
 
 // One locked access to slot index of DatabasePath: reads the slot; when it equals base, record
 // is written; when it differs but holds the same player (both names and LordPlayerNumber equal
