@@ -1,7 +1,9 @@
 // Fuzz target: the terminal input decoder on arbitrary bytes.
 //
 // Input: a flags byte (bit 0 code page 437 mode, bit 1 let deadlines pass, bits 2-5 the
-// longest piece), a seed byte for the piece lengths, then the terminal's bytes.
+// longest piece, bit 6 a key table follows), a seed byte for the piece lengths, the key table
+// if any (a count byte, count % 8 keys; each a byte with its length 1 + b % 8 and its key
+// (b / 8) % 24, then that many bytes, read after an ESC), then the terminal's bytes.
 // Without deadlines, the bytes are fed whole to one decoder and in pieces, a few milliseconds
 // apart but always before any deadline, to another: both must give the same events and keep
 // the same pending bytes, an early Expire must do nothing, and a late one must settle both
@@ -101,6 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
   term_input::Settings settings;
   settings.raw_cp437 = flags & 1;
+  if ((flags & 0x40) && !bytes.empty()) {
+    size_t keys = static_cast<uint8_t>(bytes[0]) % 8;
+    bytes.remove_prefix(1);
+    for (size_t k = 0; k < keys && !bytes.empty(); ++k) {
+      auto head = static_cast<uint8_t>(bytes[0]);
+      size_t len = std::min<size_t>(1 + head % 8, bytes.size() - 1);
+      auto key =
+          static_cast<term_input::NamedKey>((head / 8) % std::size(term_input::kNamedKeyCaps));
+      settings.keys.push_back({"\x1b" + std::string(bytes.substr(1, len)), key});
+      bytes.remove_prefix(1 + len);
+    }
+  }
   const bool deadlines = flags & 2;
   Pieces pieces{data[1], 1u + ((flags >> 2) & 15u)};
   const uint64_t t0 = 1000;

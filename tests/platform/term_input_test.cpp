@@ -39,9 +39,9 @@ std::string Keys(std::initializer_list<KeyStroke> keys) {
 }
 
 // Feeds the bytes in one piece, then lets the deadline pass with no more input.
-std::string Whole(std::string_view bytes) {
+std::string Whole(std::string_view bytes, const term_input::Settings& settings = {}) {
   term_input::Decoder d;
-  term_input::Reset(d, {});
+  term_input::Reset(d, settings);
   std::vector<Event> out;
   term_input::Feed(d, bytes, 1000, out);
   term_input::Expire(d, 5000, out);
@@ -49,9 +49,9 @@ std::string Whole(std::string_view bytes) {
 }
 
 // Feeds one byte per millisecond, as a slow link would deliver them.
-std::string ByteByByte(std::string_view bytes) {
+std::string ByteByByte(std::string_view bytes, const term_input::Settings& settings = {}) {
   term_input::Decoder d;
-  term_input::Reset(d, {});
+  term_input::Reset(d, settings);
   std::vector<Event> out;
   for (size_t i = 0; i < bytes.size(); ++i) term_input::Feed(d, bytes.substr(i, 1), 1000 + i, out);
   term_input::Expire(d, 5000, out);
@@ -311,6 +311,43 @@ TEST(Decoder, MouseReportsGiveTheButtonsHeldAndTheCell) {
   for (const MouseCase& c : cases) {
     EXPECT_EQ(Whole(c.bytes), c.want) << c.what << " (whole)";
     EXPECT_EQ(ByteByByte(c.bytes), c.want) << c.what << " (byte by byte)";
+  }
+}
+
+TEST(Decoder, DescribedKeysAddToTheBuiltInTableWithoutChangingIt) {
+  using term_input::NamedKey;
+  term_input::Settings s;
+  s.keys = {
+      {"\x1b[N", NamedKey::kF2},        // unknown to the built-in table: added
+      {"\x1bOz", NamedKey::kDelete},    // the same, in SS3 form
+      {"\x1b[[F", NamedKey::kInsert},   // the same, in the Linux console's form
+      {"\x1b[N", NamedKey::kF3},        // a second meaning for the same bytes: the first stands
+      {"\x1b[A", NamedKey::kDown},      // built in as Up: stays Up
+      {"\x1b\t", NamedKey::kBackTab},   // built in as Alt+Tab: stays so
+      {"\x1b[1", NamedKey::kF5},        // not a whole sequence: would cut Ctrl+Up short
+      {"\x1b[M", NamedKey::kF1},        // the start of a mouse report
+      {"\x1b[<0;1;1M", NamedKey::kF6},  // a whole mouse report
+      {"", NamedKey::kF7},
+  };
+  term_input::Decoder d;
+  term_input::Reset(d, s);
+  ASSERT_EQ(d.table.size(), 3u);
+  const KeyCase cases[] = {
+      {"added", "\x1b[N", Keys({{0, 60, 0}})},
+      {"added with Alt", "\x1b\x1b[N", Keys({{0, 105, A}})},
+      {"added SS3", "\x1bOz", Keys({{0, 83, 0}})},
+      {"added Linux form", "\x1b[[F", Keys({{0, 82, 0}})},
+      {"between typed keys", "a\x1b[Nb", Keys({{'a', 30, 0}, {0, 60, 0}, {'b', 48, 0}})},
+      {"built-in Up", "\x1b[A", Keys({{0, 72, 0}})},
+      {"built-in Alt+Tab", "\x1b\t", Keys({{0, 165, A}})},
+      {"Ctrl+Up whole", "\x1b[1;5A", Keys({{0, 72, C}})},
+      {"with parameters: another sequence", "\x1b[2;5N", ""},
+      {"mouse report", X10(0, 10, 5), Mouse({{1, 10, 5, 0}})},
+      {"SGR mouse report", "\x1b[<0;1;1M", Mouse({{1, 1, 1, 0}})},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(Whole(c.bytes, s), c.want) << c.what << " (whole)";
+    EXPECT_EQ(ByteByByte(c.bytes, s), c.want) << c.what << " (byte by byte)";
   }
 }
 
