@@ -242,6 +242,35 @@ TEST_F(RecordScreenTest, RepaintBlanksExactlyTheValuePlace) {
   EXPECT_EQ(headless::Dump(), before);
 }
 
+// For every key, the repaint blanks exactly its listed run of cells from the value column: the
+// row is first covered with marks, and the shortest value of the field is then repainted.
+TEST_F(RecordScreenTest, RepaintBlanksTheListedWidthForEveryKey) {
+  struct Place {
+    char key;
+    uint8_t col, row, spaces;
+  } const places[] = {
+      {'1', 22, 4, 50}, {'2', 22, 5, 20},  {'3', 59, 5, 5},  {'4', 22, 6, 5},  {'5', 58, 6, 6},
+      {'6', 22, 7, 6},  {'7', 58, 7, 6},   {'8', 22, 8, 6},  {'9', 58, 8, 6},  {'0', 22, 9, 6},
+      {'A', 51, 9, 12}, {'B', 22, 10, 12}, {'C', 58, 10, 6}, {'D', 22, 11, 6}, {'E', 58, 11, 6},
+      {'F', 24, 12, 6}, {'G', 58, 12, 6},  {'H', 24, 13, 6}, {'I', 58, 13, 6}, {'J', 24, 14, 6},
+      {'K', 58, 14, 6}, {'L', 24, 15, 6},  {'M', 58, 15, 6}, {'N', 24, 16, 6},
+  };
+  editor::PlayerRecord shortest = MakeRecord("", "", 0);  // names "", numbers None or 0, Nope!
+  for (const Place& p : places) {
+    SCOPED_TRACE(std::string("key ") + p.key);
+    state.CurrentRecord = Fixture();
+    editor::DrawRecordScreen();
+    console::GotoXY(1, p.row);
+    for (int c = 1; c < 80; ++c) console::Write('#');
+    state.CurrentRecord = shortest;
+    editor::RepaintFieldValue(p.key);
+    std::string value = textlib::StripCodes(editor::FormatFieldValue(p.key)).str();
+    ASSERT_LE(value.size(), p.spaces);
+    EXPECT_EQ(headless::Text(p.col - 1, p.row, p.spaces + 2),
+              "#" + value + std::string(p.spaces - value.size(), ' ') + "#");
+  }
+}
+
 TEST_F(RecordScreenTest, CommandsInANameAreObeyed) {
   // A tilde and W in a name clears the screen while it is drawn; the rest follows.
   state.CurrentRecord.SetText(Field::RealName, "~WBoom");
