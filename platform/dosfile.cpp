@@ -751,14 +751,31 @@ int16_t OpenTextRead(TextFile& f, std::string_view name) {
 
 namespace {
 
-// Makes at least one unread byte available; *avail is false at the end of the file.
-int16_t Fill(TextFile& f, bool* avail) {
+// Makes at least one unread byte available; *avail is false at the end of the file. Without
+// wait, a FIFO or device that has nothing yet is not waited on: *avail is false and *pending
+// true then.
+int16_t Fill(TextFile& f, bool* avail, bool wait = true, bool* pending = nullptr) {
+  if (pending) *pending = false;
   if (f.pos < f.buffer.size()) {
     *avail = true;
     return kOk;
   }
   f.buffer.resize(4096);
-  ssize_t n = ReadSome(f.fd, f.buffer.data(), f.buffer.size());
+  ssize_t n;
+  if (wait) {
+    n = ReadSome(f.fd, f.buffer.data(), f.buffer.size());
+  } else {
+    do {
+      n = read(f.fd, f.buffer.data(), f.buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      f.buffer.clear();
+      f.pos = 0;
+      *avail = false;
+      if (pending) *pending = true;
+      return kOk;
+    }
+  }
   if (n < 0) {
     f.buffer.clear();
     f.pos = 0;
@@ -783,15 +800,18 @@ int16_t ReadLine(TextFile& f, std::string& line, size_t max_length) {
     char c = f.buffer[f.pos++];
     if (c == '\n') break;
     if (c == '\r') {
-      // CR LF is one line end; a lone CR ends the line as well.
-      if (int16_t err = Fill(f, &avail)) return err;
+      // CR LF is one line end; a lone CR ends the line as well. The look-ahead here and for
+      // eof below never waits: a writer that sends one line and keeps the FIFO open has given
+      // the line.
+      if (int16_t err = Fill(f, &avail, false)) return err;
       if (avail && f.buffer[f.pos] == '\n') ++f.pos;
       break;
     }
     if (out.size() < max_length) out += c;
   }
-  if (int16_t err = Fill(f, &avail)) return err;
-  f.eof = !avail;
+  bool pending = false;
+  if (int16_t err = Fill(f, &avail, false, &pending)) return err;
+  f.eof = !avail && !pending;
   line = std::move(out);
   return kOk;
 }

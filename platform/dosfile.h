@@ -126,13 +126,16 @@ struct TextFile {
   bool eof = false;
   bool output = false;  // opened by CreateText or OpenTextAppend
 };
-// Opens an existing text file for reading. A directory gives kAccessDenied.
+// Opens an existing text file for reading (never waiting for a FIFO's writer). A directory
+// gives kAccessDenied.
 int16_t OpenTextRead(TextFile& f, std::string_view name);
 // Reads one line without its line end into line. A line ends at LF, CR LF or a lone CR (a CR
-// is never part of a line) or at the end of the file; at most max_length bytes are kept and
-// the rest of a longer line is skipped. Other bytes pass through unchanged. eof becomes true
-// when nothing follows the line; a read at the end of the file gives "" with kOk. On failure
-// line is unchanged.
+// is never part of a line), at the end of the file, or after 64 KiB whatever follows (a file
+// without line ends cannot keep it busy); at most max_length bytes are kept and the rest of a
+// longer line is skipped. Other bytes pass through unchanged. A FIFO or device is waited on
+// (host::WaitReadable) until the line is complete. eof becomes true when nothing follows the
+// line (for a FIFO: its writers are gone); a read at the end of the file gives "" with kOk. On
+// failure line is unchanged.
 int16_t ReadLine(TextFile& f, std::string& line, size_t max_length = 255);
 // Creates the file or truncates an existing one, and opens it for writing.
 int16_t CreateText(TextFile& f, std::string_view name);

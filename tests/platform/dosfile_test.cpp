@@ -554,6 +554,101 @@ TEST_F(DosFileTest, NamesAreFoundAndMadeAbsolute) {
   EXPECT_EQ(dosfile::AbsolutePath("C:\\ETC\\"), "/etc/");
 }
 
+// A directory that may not be searched (000) or listed (0711, where the letter case must be
+// matched by reading it) hides whether the file is there: that is access denied, never "not
+// found". Run as a user without root, who would read anything.
+TEST_F(DosFileTest, APermissionFailureInTheLookUpIsAccessDenied) {
+  Put("Data000/HALVORNE.DAT", Pattern(kRec, 1));
+  Put("Data711/Halvorne.dat", Pattern(kRec, 1));
+  Put("Data711/EXACT.DAT", Pattern(kRec, 1));
+  chmod("Data711/EXACT.DAT", 0666);
+  chmod("Data000", 0);
+  chmod("Data711", 0711);
+  chmod(root_.c_str(), 0755);
+  int status = WaitChild(StartChild([] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 99;
+    dosfile::Start();
+    auto record_open = [](std::string_view name) {
+      dosfile::RecordFile f;
+      return dosfile::OpenRecords(f, name, kRec);
+    };
+    auto text_open = [](std::string_view name) {
+      dosfile::TextFile f;
+      return dosfile::OpenTextRead(f, name);
+    };
+    struct Case {
+      std::function<int16_t(std::string_view)> op;
+      const char* name;
+      int16_t want;
+    } cases[] = {
+        {dosfile::FindEntry, "DATA000\\HALVORNE.DAT", dosfile::kAccessDenied},
+        {dosfile::FindEntry, "DATA711\\HALVORNE.DAT", dosfile::kAccessDenied},
+        {dosfile::FindEntry, "DATA711\\MISSING.DAT", dosfile::kAccessDenied},
+        {dosfile::FindEntry, "DATA711\\EXACT.DAT", dosfile::kOk},  // found without a listing
+        {dosfile::FindEntry, "NODIR\\HALVORNE.DAT", dosfile::kPathNotFound},
+        {record_open, "DATA000\\HALVORNE.DAT", dosfile::kAccessDenied},
+        {record_open, "DATA711\\HALVORNE.DAT", dosfile::kAccessDenied},
+        {record_open, "DATA711\\EXACT.DAT", dosfile::kOk},
+        {text_open, "DATA000\\HALVORNE.DAT", dosfile::kAccessDenied},
+        {text_open, "DATA711\\HALVORNE.DAT", dosfile::kAccessDenied},
+        {[](std::string_view n) { return dosfile::Erase(n); }, "DATA711\\HALVORNE.DAT",
+         dosfile::kAccessDenied},
+    };
+    int failed = 0;
+    for (const Case& c : cases) {
+      int16_t got = c.op(c.name);
+      if (got != c.want) {
+        std::fprintf(stderr, "%s: got %d, want %d\n", c.name, got, c.want);
+        ++failed;
+      }
+    }
+    return failed;
+  }));
+  chmod("Data000", 0755);
+  EXPECT_EQ(status, 0) << "cases failed (see above)";
+  EXPECT_EQ(Get("Data711/Halvorne.dat"), Pattern(kRec, 1));
+}
+
+// Hostile text files: a line that never ends is cut after 64 KiB, a FIFO is waited on.
+TEST_F(DosFileTest, ReadLineStopsAfter64KiBAndWaitsOnAFifo) {
+  Put("long.txt", std::string(65536 + 300, 'a') + "b\nnext\n");
+  dosfile::TextFile f;
+  std::string line;
+  ASSERT_EQ(dosfile::OpenTextRead(f, "LONG.TXT"), dosfile::kOk);
+  EXPECT_EQ(dosfile::ReadLine(f, line), dosfile::kOk);
+  EXPECT_EQ(line, std::string(255, 'a'));
+  EXPECT_EQ(dosfile::ReadLine(f, line), dosfile::kOk);  // the line ended at 64 KiB
+  EXPECT_EQ(line, std::string(255, 'a'));
+  EXPECT_EQ(dosfile::ReadLine(f, line), dosfile::kOk);
+  EXPECT_EQ(line, "next");
+  dosfile::CloseText(f);
+  fs::create_symlink("/dev/zero", "zero.txt");
+  ASSERT_EQ(dosfile::OpenTextRead(f, "ZERO.TXT"), dosfile::kOk);
+  EXPECT_EQ(dosfile::ReadLine(f, line), dosfile::kOk);
+  EXPECT_EQ(line, std::string(255, '\0'));
+  dosfile::CloseText(f);
+
+  // A FIFO without a writer opens at once (and reads as empty); one whose writer is slow is
+  // waited on until the line comes.
+  ASSERT_EQ(mkfifo("fifo.txt", 0666), 0);
+  ASSERT_EQ(dosfile::OpenTextRead(f, "FIFO.TXT"), dosfile::kOk);
+  EXPECT_EQ(dosfile::ReadLine(f, line), dosfile::kOk);
+  EXPECT_TRUE(f.eof);
+  dosfile::CloseText(f);
+  int writer = open("fifo.txt", O_RDWR);  // never blocks; counts as a writer
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(dosfile::OpenTextRead(f, "FIFO.TXT"), dosfile::kOk);
+  std::thread later([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(write(writer, "igm\\\n", 5), 5);
+  });
+  EXPECT_EQ(dosfile::ReadLine(f, line), dosfile::kOk);
+  EXPECT_EQ(line, "igm\\");
+  later.join();
+  dosfile::CloseText(f);
+  close(writer);
+}
+
 TEST_F(DosFileTest, RecordsRoundTripAndChangeOnlyTheirOwnSlot) {
   std::string bytes = MakeDatabase(3, 50);
   dosfile::RecordFile f;
