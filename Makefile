@@ -1,86 +1,71 @@
-# TOLVANIK build. `make` builds build/tolvanik; `make test` builds and runs every test;
-# `make demo` starts the editor on a scratch copy of the demo database; SAN=1 builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer into build-san/.
+# TOLVANIK's front door: every target drives CMake (CMakeLists.txt). `make` builds build/tolvanik;
+# `make test` builds and runs every test through ctest; `make demo` starts the editor on a scratch
+# copy of the demo database; SAN=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer
+# into build-san/; BUILD=dir picks another build directory. Everything runs with JOBS (nproc) jobs.
 
-CXX      ?= g++
-CXXSTD   := -std=c++20
-WARN     := -Wall -Wextra -Werror
+SHELL := /bin/bash
+JOBS  ?= $(shell nproc)
 ifeq ($(SAN),1)
-BUILD    := build-san
-OPT      := -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
-LDSAN    := -fsanitize=address,undefined
+BUILD ?= build-san
+CONFIG_SAN := -DTOLVANIK_SANITIZE=ON
 else
-BUILD    := build
-OPT      := -O2 -g
-LDSAN    :=
+BUILD ?= build
 endif
-CXXFLAGS += $(CXXSTD) $(WARN) $(OPT) -I. -MMD -MP
-LDFLAGS  += $(LDSAN)
+# Ninja when present, else CMake's default generator; chosen when a build directory is first made.
+GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja)
+CTEST_ARGS ?=
 
-# Layers, bottom up. A test directory links its own layer and every layer below it.
-LAYERS := platform kit/base kit/input kit/screen kit/windows kit/forms kit/prompt kit textlib editor
+.DEFAULT_GOAL := all
+.PHONY: all tests test san-test demo lint format bench fuzz fuzz-run package install clean FORCE
 
-src_of = $(filter-out editor/main.cpp,$(wildcard $(1)/*.cpp))
-lib_of = $(BUILD)/lib/$(subst /,_,$(1)).a
-obj_of = $(patsubst %.cpp,$(BUILD)/obj/%.o,$(1))
-
-ALL_SRC := $(foreach l,$(LAYERS),$(call src_of,$(l)))
-LIBS    := $(foreach l,$(LAYERS),$(call lib_of,$(l)))
-
-# Libraries below and including layer $(1), top first (static link order).
-define libs_upto
-$(shell n=0; for l in $(LAYERS); do n=$$((n+1)); if [ $$l = $(1) ]; then break; fi; done; \
-  echo $(LAYERS) | tr ' ' '\n' | head -n $$n | tac | sed 's|/|_|g; s|^|$(BUILD)/lib/|; s|$$|.a|' | tr '\n' ' ')
+# $(call configure,DIR,SETTINGS[,FIRST]): configures DIR the first time (with the FIRST settings
+# too, such as the compiler), and again only when one of the -DNAME=VALUE settings differs from
+# its cache; later builds let CMake notice its own changes.
+define configure
+@if [ ! -f $(1)/CMakeCache.txt ]; then \
+  cmake -S . -B $(1) $(GENERATOR) --log-level=NOTICE $(2) $(3) >/dev/null || exit 1; \
+else \
+  for s in $(2); do \
+    kv=$${s#-D}; grep -q "^$${kv%%=*}:[A-Z]*=$${kv#*=}$$" $(1)/CMakeCache.txt || \
+      { cmake $(1) --log-level=NOTICE $(2) >/dev/null || exit 1; break; }; \
+  done; \
+fi
 endef
 
-define layer_rules
-$(call lib_of,$(1)): $(call obj_of,$(call src_of,$(1)))
-	@mkdir -p $$(dir $$@)
-	@rm -f $$@
-	ar rcs $$@ $$^
-endef
-$(foreach l,$(LAYERS),$(eval $(call layer_rules,$(l))))
+all:
+	$(call configure,$(BUILD),$(CONFIG_SAN))
+	@cmake --build $(BUILD) -j $(JOBS) --target tolvanik
 
-$(BUILD)/obj/%.o: %.cpp
-	@mkdir -p $(dir $@)
-	$(CXX) $(CXXFLAGS) -c $< -o $@
+tests:
+	$(call configure,$(BUILD),-DTOLVANIK_TESTS=ON $(CONFIG_SAN))
+	@cmake --build $(BUILD) -j $(JOBS) --target tests
 
-# Test binaries: tests/<dir>/ where <dir> names a layer with / turned into _ (tests/kit_screen).
-TEST_DIRS := $(sort $(notdir $(wildcard tests/*)))
-TEST_DIRS := $(filter-out support fixtures fuzz,$(TEST_DIRS))
-SUPPORT_SRC := $(wildcard tests/support/*.cpp)
-TEST_BINS := $(foreach d,$(TEST_DIRS),$(if $(wildcard tests/$(d)/*.cpp),$(BUILD)/tests/$(d)))
-TEST_LIBS := -lgtest -lgmock -lpthread -lvterm -lutil -ltinfo
-
-define test_rules
-$(BUILD)/tests/$(1): $(call obj_of,$(wildcard tests/$(1)/*.cpp) $(SUPPORT_SRC)) $(call libs_upto,$(subst _,/,$(1)))
-	@mkdir -p $$(dir $$@)
-	$(CXX) $(LDFLAGS) -o $$@ $(call obj_of,$(wildcard tests/$(1)/*.cpp) $(SUPPORT_SRC)) \
-	  $(call libs_upto,$(subst _,/,$(1))) -lgtest_main $(TEST_LIBS)
-endef
-$(foreach d,$(TEST_DIRS),$(eval $(call test_rules,$(d))))
-
-.PHONY: all test tests demo clean format lint san-test
-all: $(BUILD)/tolvanik
-
-$(BUILD)/tolvanik: $(call obj_of,editor/main.cpp) $(call libs_upto,editor)
-	$(CXX) $(LDFLAGS) -o $@ $^ -ltinfo
-
-$(BUILD)/mkdemo: $(call obj_of,tools/mkdemo.cpp)
-	$(CXX) $(LDFLAGS) -o $@ $^
-
-tests: $(TEST_BINS) $(BUILD)/tolvanik $(BUILD)/mkdemo
-
-# Runs every test binary; tests that run the real program find it through TOLVANIK_BIN.
+# Every test through ctest (CTEST_ARGS="-L unit" for the fast ones). The reliability totals and
+# ctest's own summary line close the output; the whole log stays in $(BUILD)/test.log.
 test: tests
-	@TOLVANIK_BIN=$(abspath $(BUILD)/tolvanik) tools/run-tests.sh $(TEST_BINS)
+	@rm -f $(BUILD)/tests/reliability.log
+	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --no-label-summary $(CTEST_ARGS) 2>&1 | \
+	  tee test.log | grep -Ev '^[0-9]+% tests passed'; rc=$${PIPESTATUS[0]}; \
+	  grep -h '^reliability:' tests/reliability.log 2>/dev/null; \
+	  grep -E '^[0-9]+% tests passed' test.log | tail -n 1; exit $$rc
 
 san-test:
-	$(MAKE) SAN=1 test
+	@$(MAKE) --no-print-directory SAN=1 test
 
-demo: $(BUILD)/tolvanik $(BUILD)/mkdemo
+# A fresh scratch copy of the demo database, then the editor on it (ARGS= passes parameters).
+demo:
+	$(call configure,$(BUILD),$(CONFIG_SAN))
+	@cmake --build $(BUILD) -j $(JOBS) --target tolvanik mkdemo
 	@rm -rf $(BUILD)/demo && $(BUILD)/mkdemo $(BUILD)/demo
 	@cd $(BUILD)/demo && ../tolvanik $(ARGS)
+
+# One binary of a build directory by its path (tests/reliability/valgrind.sh asks for these).
+$(BUILD)/tolvanik $(BUILD)/mkdemo: FORCE
+	$(call configure,$(BUILD),$(CONFIG_SAN))
+	@cmake --build $(BUILD) -j $(JOBS) --target $(@F)
+$(BUILD)/tests/%: FORCE
+	$(call configure,$(BUILD),-DTOLVANIK_TESTS=ON $(CONFIG_SAN))
+	@cmake --build $(BUILD) -j $(JOBS) --target tests_$*
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
@@ -91,13 +76,21 @@ lint:
 	cppcheck --quiet --error-exitcode=1 --enable=warning --std=c++20 --inline-suppr \
 	  --suppress=missingIncludeSystem -I. $$(git ls-files 'platform/*.cpp' 'kit/*.cpp' 'textlib/*.cpp' 'editor/*.cpp')
 
+# A Debian package of the program, its man page and the README ($(BUILD)/tolvanik_*.deb).
+package: all
+	@cd $(BUILD) && cpack -G DEB
+
+# Installs into PREFIX (default /usr/local); DESTDIR is honoured.
+install: all
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
 clean:
 	rm -rf build build-san build-bench build-fuzz
 
--include $(shell find $(BUILD)/obj -name '*.d' 2>/dev/null)
+FORCE:
 
 # Fuzz targets (clang + libFuzzer): `make fuzz` builds them, `make fuzz-run` runs each briefly.
--include tests/fuzz/fuzz.mk
+include tests/fuzz/fuzz.mk
 
 # Benchmarks: `make bench` prints one table of figures beside their references.
--include bench/bench.mk
+include bench/bench.mk

@@ -1,0 +1,85 @@
+# Finds what each part of the build links; every missing package is named once, by its Debian
+# name, in a single line, and the build stops only when something it must build needs it.
+find_package(PkgConfig QUIET)
+set(tolvanik_missing "")
+
+# Records a missing Debian package for the closing message.
+macro(tolvanik_need package)
+  list(APPEND tolvanik_missing ${package})
+endmacro()
+
+# Stops with one line naming the missing packages, if any are missing.
+function(tolvanik_stop_if_missing what)
+  if(tolvanik_missing)
+    list(REMOVE_DUPLICATES tolvanik_missing)
+    list(JOIN tolvanik_missing " " names)
+    message(FATAL_ERROR "${what} needs: apt-get install ${names}")
+  endif()
+endfunction()
+
+if(NOT PKG_CONFIG_FOUND)
+  message(FATAL_ERROR "pkg-config is missing: apt-get install pkg-config")
+endif()
+
+# The program: terminfo (platform), CLI11 and nlohmann/json (editor, header-only).
+pkg_check_modules(tinfo QUIET tinfo)
+if(NOT tinfo_FOUND)
+  tolvanik_need(libncurses-dev)
+endif()
+find_package(CLI11 CONFIG QUIET)
+if(NOT CLI11_FOUND)
+  tolvanik_need(libcli11-dev)
+endif()
+find_package(nlohmann_json CONFIG QUIET)
+if(NOT nlohmann_json_FOUND)
+  tolvanik_need(nlohmann-json3-dev)
+endif()
+tolvanik_stop_if_missing("The program")
+
+# The tests: GoogleTest, libvterm as the reference terminal.
+set(TOLVANIK_WANT_TESTS OFF)
+if(NOT TOLVANIK_TESTS STREQUAL "OFF" AND NOT TOLVANIK_FUZZ)
+  find_package(GTest QUIET)
+  if(NOT GTest_FOUND)
+    tolvanik_need(libgtest-dev)
+  endif()
+  pkg_check_modules(vterm QUIET IMPORTED_TARGET vterm)
+  if(NOT vterm_FOUND)
+    tolvanik_need(libvterm-dev)
+  endif()
+  if(TOLVANIK_TESTS STREQUAL "ON")
+    tolvanik_stop_if_missing("The tests")
+    set(TOLVANIK_WANT_TESTS ON)
+  elseif(tolvanik_missing)
+    list(JOIN tolvanik_missing " " names)
+    message(NOTICE "Tests not built; they need: apt-get install ${names}")
+    set(tolvanik_missing "")
+  else()
+    set(TOLVANIK_WANT_TESTS ON)
+  endif()
+endif()
+
+# The benchmark: Google Benchmark, ncursesw as its reference renderer, libvterm.
+if(TOLVANIK_BENCH)
+  find_package(benchmark CONFIG QUIET)
+  if(NOT benchmark_FOUND)
+    tolvanik_need(libbenchmark-dev)
+  endif()
+  pkg_check_modules(ncursesw QUIET IMPORTED_TARGET ncursesw)
+  if(NOT ncursesw_FOUND)
+    tolvanik_need(libncurses-dev)
+  endif()
+  if(NOT TARGET PkgConfig::vterm)
+    pkg_check_modules(vterm QUIET IMPORTED_TARGET vterm)
+    if(NOT vterm_FOUND)
+      tolvanik_need(libvterm-dev)
+    endif()
+  endif()
+  tolvanik_stop_if_missing("The benchmark")
+endif()
+
+# The fuzz targets: clang with libFuzzer's run-time.
+if(TOLVANIK_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "The fuzz targets need clang: apt-get install clang libclang-rt-14-dev "
+                      "and configure with CMAKE_CXX_COMPILER=clang++ (cmake --preset fuzz)")
+endif()

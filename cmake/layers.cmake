@@ -1,0 +1,23 @@
+# One static library per layer directory, its sources found by glob so that new files join it.
+
+# Applies the project's warnings to a target (the fuzz build's instrumented layers stay quiet:
+# their warnings are judged by the normal build).
+function(tolvanik_warnings target)
+  if(TOLVANIK_FUZZ)
+    target_compile_options(${target} PRIVATE -w)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  endif()
+endfunction()
+
+# Adds library `name` from the .cpp files of `dir` (the program's entry excluded), linking the
+# layers listed after it.
+function(tolvanik_layer name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/editor/main.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  tolvanik_warnings(${name})
+  set(tolvanik_layers ${tolvanik_layers} ${name} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,95 @@
+# The tests: one GoogleTest binary per directory of tests/, each test its own CTest test.
+#
+# A directory named after a layer (tests/kit_screen) links that layer; any other directory
+# (tests/reliability, tests/cli) links the top layer, the editor. Each also links the support
+# pieces and libraries listed for it below, nothing else.
+include(GoogleTest)
+
+set(test_support_pty_uses test_support PkgConfig::vterm)
+set(tests_uses_platform ${test_support_pty_uses})
+set(tests_uses_kit ${test_support_pty_uses} test_support_kit)
+set(tests_uses_reliability ${test_support_pty_uses})
+foreach(dir kit_base kit_input kit_screen kit_windows kit_forms kit_prompt)
+  set(tests_uses_${dir} test_support_kit)
+endforeach()
+set(tests_uses_default test_support)
+
+# Tests run alone, whatever ctest's -j: they drive programs on pseudo-terminals, wait on real
+# time or share files between processes, and a busy machine would make their bounded waits
+# fail. Patterns are gtest filters over "Suite.Name"; pty ones are labelled pty as well.
+set(tests_pty "Session.*:KitOnTerminal.*:*Pty*")
+set(tests_processes "DosFileTest.AnOpenRecordFileIsLockedAgainstEveryOtherOpen"
+                    ":DosFileTest.ConcurrentReadModifyWriteKeepsEveryRecord")
+string(JOIN "" tests_processes ${tests_processes})
+# Replays of inputs the fuzz targets once found, labelled fuzz.
+set(tests_fuzz "FuzzRegressions.*")
+
+set(tests_env "TOLVANIK_BIN=${CMAKE_BINARY_DIR}/tolvanik")
+set(tests_out ${CMAKE_BINARY_DIR}/tests)
+
+add_subdirectory(tests/support)
+
+# Registers the tests of `target` that `filter` selects (`part` names the selection), with a
+# label and extra properties.
+function(tolvanik_discover target part filter label)
+  gtest_discover_tests(${target}
+    TEST_FILTER "${filter}"
+    TEST_LIST ${target}_${part}
+    DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES NO_PRETTY_TYPES
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES LABELS ${label} ENVIRONMENT "${tests_env}" TIMEOUT 300 ${ARGN})
+endfunction()
+
+file(GLOB test_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
+foreach(path ${test_dirs})
+  get_filename_component(dir ${path} NAME)
+  file(GLOB sources CONFIGURE_DEPENDS ${path}/*.cpp)
+  if(NOT IS_DIRECTORY ${path} OR dir STREQUAL "support" OR dir STREQUAL "fuzz" OR NOT sources)
+    continue()
+  endif()
+  set(target tests_${dir})
+  add_executable(${target} ${sources})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${dir} RUNTIME_OUTPUT_DIRECTORY ${tests_out})
+  set(layer editor)
+  if(dir IN_LIST tolvanik_layers)
+    set(layer ${dir})
+  endif()
+  set(uses ${tests_uses_default})
+  if(DEFINED tests_uses_${dir})
+    set(uses ${tests_uses_${dir}})
+  endif()
+  target_link_libraries(${target} PRIVATE ${layer} ${uses} GTest::gtest_main)
+  tolvanik_warnings(${target})
+  add_dependencies(${target} tolvanik mkdemo)
+
+  if(dir STREQUAL "reliability")
+    # One test, so that its closing totals (cases tried, faults survived, bytes lost) are
+    # printed; the whole output is kept in tests/reliability.log for the README's figures.
+    add_test(NAME reliability
+      COMMAND bash -c "\"$0\" --gtest_brief=1 2>&1 | tee \"$1\"; exit \${PIPESTATUS[0]}"
+              $<TARGET_FILE:${target}> ${tests_out}/reliability.log
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(reliability PROPERTIES LABELS reliability RUN_SERIAL TRUE
+      ENVIRONMENT "${tests_env}" TIMEOUT 1500)
+  elseif(CMAKE_VERSION VERSION_LESS 3.22)
+    # No discovery filter before 3.22: the whole binary runs alone when it has such tests.
+    tolvanik_discover(${target} all "*" unit RUN_SERIAL TRUE)
+  else()
+    tolvanik_discover(${target} unit "-${tests_pty}:${tests_processes}:${tests_fuzz}" unit)
+    tolvanik_discover(${target} processes "${tests_processes}" unit RUN_SERIAL TRUE)
+    tolvanik_discover(${target} pty "${tests_pty}" pty RUN_SERIAL TRUE)
+    tolvanik_discover(${target} fuzz "${tests_fuzz}" fuzz)
+  endif()
+endforeach()
+
+# Everything `make tests` promises: every test binary, the program and the demo maker.
+add_custom_target(tests)
+foreach(path ${test_dirs})
+  get_filename_component(dir ${path} NAME)
+  if(TARGET tests_${dir})
+    add_dependencies(tests tests_${dir})
+  endif()
+endforeach()
+add_dependencies(tests tolvanik mkdemo)
