@@ -203,7 +203,7 @@ void CreateForms(uint8_t Count) {
     SetError(kErrFormsCreated);
     return;
   }
-  if (Count < 1 || Count > MAXFormS) {
+  if (Count < 1 || Count > kMaxForms) {
     SetError(kErrFormRange);
     return;
   }
@@ -212,7 +212,7 @@ void CreateForms(uint8_t Count) {
     state.Forms[i] = NewForm();
     if (!state.Forms[i]) return;
   }
-  for (uint8_t i = Count + 1; i <= MAXFormS; ++i) FreeForm(state.Forms[i]);
+  for (uint8_t i = Count + 1; i <= kMaxForms; ++i) FreeForm(state.Forms[i]);
   state.CreatedForms = Count;
   state.ActiveForm = 1;
 }
@@ -249,7 +249,7 @@ void ActivateForm(uint8_t n) {
 }
 
 Form* ActiveForm() {
-  if (state.ActiveForm > MAXFormS) return nullptr;
+  if (state.ActiveForm > kMaxForms) return nullptr;
   return state.Forms[state.ActiveForm].get();
 }
 
@@ -268,13 +268,13 @@ void SetFormWindow(uint8_t Left, uint8_t Top, uint8_t Right, uint8_t Bottom, uin
     return;
   }
   fm->Window = w;
-  windows::SetWindowColour(w, 8, fm->Colours[kSlotWindowInner]);
-  windows::SetWindowColour(w, 4, fm->Colours[kSlotWindowFrame]);
-  windows::SetWindowColour(w, 6, fm->Colours[kSlotWindowFrame]);
-  windows::SetWindowColour(w, 5, fm->Colours[kSlotWindowDark]);
-  windows::SetWindowColour(w, 7, fm->Colours[kSlotWindowTitle]);
-  windows::SetWindowColour(w, 9, fm->Colours[kSlotWindowMarks]);
-  windows::SetWindowColour(w, 14, fm->Colours[kSlotWindowExtra]);
+  windows::SetWindowColour(w, windows::kInteriorElement, fm->Colours[kSlotWindowInner]);
+  windows::SetWindowColour(w, windows::kFrameElement, fm->Colours[kSlotWindowFrame]);
+  windows::SetWindowColour(w, windows::kFaceElement, fm->Colours[kSlotWindowFrame]);
+  windows::SetWindowColour(w, windows::kShadeElement, fm->Colours[kSlotWindowDark]);
+  windows::SetWindowColour(w, windows::kTitleElement, fm->Colours[kSlotWindowTitle]);
+  windows::SetWindowColour(w, windows::kSymbolElement, fm->Colours[kSlotWindowMarks]);
+  windows::SetWindowColour(w, windows::kFormElement, fm->Colours[kSlotWindowExtra]);
 }
 
 uint16_t FormWindow() {

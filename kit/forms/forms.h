@@ -56,7 +56,7 @@ namespace forms {
 using input::KeyCode;
 using CharSet = std::bitset<256>;
 
-inline constexpr uint8_t MAXFormS = 10;
+inline constexpr uint8_t kMaxForms = 10;  // application forms, slots 1-10
 inline constexpr uint8_t kColourSlots = 38;
 inline constexpr uint8_t kFirstFormColour = 49;  // ColourScheme entry of colour slot 0
 inline constexpr uint8_t kLastFormColour = 86;
@@ -293,7 +293,7 @@ struct Form {
 
 // Settings and state. Start() resets them.
 struct State {
-  std::array<std::unique_ptr<Form>, MAXFormS + 1> Forms;  // slot 0: the temporary form
+  std::array<std::unique_ptr<Form>, kMaxForms + 1> Forms;  // slot 0: the temporary form
   uint8_t ActiveForm = 0;
   uint8_t CreatedForms = 0;
   bool TempFormActive = false;

@@ -48,8 +48,8 @@ uint8_t Link(const Field& f, uint8_t dir) {
   return l;
 }
 
-// Step 5 of a move: the enter hook may send the focus on; with anyField (the start of a run)
-// to any field there is, otherwise only to editable ones.
+// Enters candidate through the enter hook, which may send the focus on: with anyField (the
+// start of a run) to any field there is, otherwise only to editable ones.
 void EnterThroughHook(uint8_t candidate, bool anyField) {
   Form& fm = TheForm();
   for (int guard = 0; guard < kWalkSteps; ++guard) {
@@ -129,99 +129,137 @@ bool FormKey(KeyCode key) {
 }
 
 bool IsClick(KeyCode key) {
-  return key >= input::kLeftClick && key <= 551;
+  return key >= input::kFirstClick && key <= input::kLastClick;
+}
+
+// An input event as the form sees it: the key code and the pointer's cell.
+struct Event {
+  KeyCode key = 0;
+  uint8_t x = 0, y = 0;
+};
+
+// Shows the window, reads the next event and gives it to the window controls first. The cell
+// is in the window's interior coordinates unless a window control took the event (a click the
+// window layer left as it was, on the frame and not moved, is translated like any other, so it
+// cannot hit a field by its screen position).
+Event ReadEvent() {
+  Form& fm = TheForm();
+  if (fm.Window != 0) windows::RefreshScreen();
+  Event e;
+  e.key = input::GetKey();
+  e.x = input::LastMouseX();
+  e.y = input::LastMouseY();
+  if (fm.Window == 0) return e;
+  const bool claimed = windows::IsWindowControl(e.key, e.x, e.y);
+  if (claimed) windows::HandleWindowControl(e.key, e.x, e.y);
+  if (!claimed || IsClick(e.key)) {
+    auto w = static_cast<uint8_t>(fm.Window);
+    e.x = windows::WindowColumn(w, e.x);
+    e.y = windows::WindowRow(w, e.y);
+  }
+  return e;
+}
+
+// The form's key hook may change the key, ask for another field or end the form; true when it
+// ended the form, and nothing more is done with the event.
+bool KeyHookEnds(Event& e) {
+  Form& fm = TheForm();
+  if (!fm.KeyHook) return false;
+  uint8_t n = fm.CurrentField, event = kEventNone;
+  fm.KeyHook(e.key, n, event);
+  fm.Events[2] = event;
+  ApplyEvent(event, true);
+  if (fm.Done) return true;
+  if (n != fm.CurrentField && Editable(FindField(n))) MoveToField(n, kDirDown);
+  return false;
+}
+
+// A left click: on a button whose hot key is the click it acts at once, on another field it
+// moves the focus there; outside every field it changes nothing (the key becomes 0).
+void ClickStep(Event& e) {
+  Form& fm = TheForm();
+  const uint8_t pos = MouseSearch(e.x, e.y, true);
+  if (pos == 0) {
+    Field* cur = Current();
+    if (!(cur && FieldContains(*cur, e.x, e.y))) {
+      input::WaitMouseRelease();
+      e.key = 0;
+    }
+  } else if (Field* f = FieldAt(pos); f && f->Hotkey == input::kLeftClick) {
+    input::WaitMouseRelease();  // one press, one code
+    fm.ExitCode = buttons::ButtonCode(*f);
+    e.key = 0;
+    auto target = static_cast<uint8_t>(f->Id);
+    ApplyExitCode(fm.ExitCode, target);
+  } else if (f && f->Id != fm.CurrentField) {
+    MoveToField(static_cast<uint8_t>(f->Id), kDirDown);
+  }
+}
+
+// Any other event goes to the fields' hot keys; one that answers acts and takes the focus.
+void HotKeyStep(KeyCode& key) {
+  Form& fm = TheForm();
+  uint8_t found = 0;
+  const uint8_t code = HotKeySearch(key, found);
+  fm.ExitCode = code;
+  Field* ff = FieldAt(found);
+  uint8_t target = ff ? static_cast<uint8_t>(ff->Id) : 0;
+  ApplyExitCode(code, target);
+  if (target != 0 && target != fm.CurrentField && !(IsAcceptCode(code) && !fm.Done))
+    MoveToField(target, kDirDown);
+}
+
+// What is left of the event: a form key, a close request, or a key for the current field.
+void FieldKeyStep(const Event& e) {
+  Form& fm = TheForm();
+  if (e.key == 0 || fm.Done || FormKey(e.key)) return;
+  if (e.key == input::kWindowClosed) {
+    if (fm.CloseCancels) {
+      fm.ExitCode = kExitCancel;
+      fm.Done = true;
+    }
+    return;
+  }
+  Field* cur = Current();
+  // Keys go to editable fields only: a protected field that holds the focus stays as shown.
+  if (!Editable(cur)) return;
+  const uint8_t code = cur->KeyProcedure ? cur->KeyProcedure(*cur, e.key, e.x, e.y) : 0;
+  // One press is one event: a held button would otherwise come back as click after click.
+  if (IsClick(e.key)) input::WaitMouseRelease();
+  fm.ExitCode = code;
+  StoreField(*cur);
+  auto target = fm.CurrentField;
+  ApplyExitCode(code, target);
+}
+
+// After the event: a key typed into the field that still has the focus ends its fresh state;
+// the field is drawn, and a full auto-advance field passes the focus on.
+void RedrawStep(KeyCode key, uint8_t before) {
+  Form& fm = TheForm();
+  Field* cur = Current();
+  if (cur && cur->Fresh && key >= 1 && key < input::kFirstClick && fm.CurrentField == before)
+    cur->Fresh = false;
+  if (fm.Done || !cur) return;
+  DrawField(*cur, kDrawActive);
+  if (!cur->Fresh && HasOptions(*cur, kAutoAdvance) && cur->CursorIndex == cur->InputLength &&
+      cur->InputLength == cur->Text.length() && fm.InsertMode && key >= 32 && key <= 255)
+    MoveToField(NextField(kDirNext), kDirNext);
 }
 
 // One input event, handled to its end.
 void EventStep() {
   Form& fm = TheForm();
-  uint8_t old = fm.CurrentField;
-  if (fm.Window != 0) windows::RefreshScreen();
-  KeyCode key = input::GetKey();
-  uint8_t x = input::LastMouseX(), y = input::LastMouseY();
-  if (fm.Window != 0) {
-    bool claimed = windows::IsWindowControl(key, x, y);
-    if (claimed) windows::HandleWindowControl(key, x, y);
-    // A click the window layer left as it was (on the frame, not moved) is looked at in
-    // interior coordinates like any other, so it cannot hit a field by its screen position.
-    if (!claimed || IsClick(key)) {
-      auto w = static_cast<uint8_t>(fm.Window);
-      x = windows::WindowColumn(w, x);
-      y = windows::WindowRow(w, y);
-    }
+  const uint8_t before = fm.CurrentField;
+  Event e = ReadEvent();
+  if (!KeyHookEnds(e)) {
+    if (e.key == input::kLeftClick)
+      ClickStep(e);
+    else
+      HotKeyStep(e.key);
+    FieldKeyStep(e);
+    RedrawStep(e.key, before);
   }
-
-  bool skip = false;
-  if (fm.KeyHook) {
-    uint8_t n = fm.CurrentField, event = kEventNone;
-    fm.KeyHook(key, n, event);
-    fm.Events[2] = event;
-    ApplyEvent(event, true);
-    if (fm.Done) {
-      skip = true;
-    } else if (n != fm.CurrentField && Editable(FindField(n))) {
-      MoveToField(n, kDirDown);
-    }
-  }
-
-  if (!skip && key == input::kLeftClick) {
-    uint8_t pos = MouseSearch(x, y, true);
-    if (pos == 0) {
-      Field* cur = Current();
-      if (!(cur && FieldContains(*cur, x, y))) {
-        input::WaitMouseRelease();
-        key = 0;  // a click outside every field changes nothing
-      }
-    } else if (Field* f = FieldAt(pos); f && f->Hotkey == input::kLeftClick) {
-      input::WaitMouseRelease();  // one press, one code
-      fm.ExitCode = buttons::ButtonCode(*f);
-      key = 0;
-      auto target = static_cast<uint8_t>(f->Id);
-      ApplyExitCode(fm.ExitCode, target);
-    } else if (f && f->Id != fm.CurrentField) {
-      MoveToField(static_cast<uint8_t>(f->Id), kDirDown);
-    }
-  } else if (!skip) {
-    uint8_t found = 0;
-    uint8_t code = HotKeySearch(key, found);
-    fm.ExitCode = code;
-    Field* ff = FieldAt(found);
-    uint8_t target = ff ? static_cast<uint8_t>(ff->Id) : 0;
-    ApplyExitCode(code, target);
-    if (target != 0 && target != fm.CurrentField && !(IsAcceptCode(code) && !fm.Done))
-      MoveToField(target, kDirDown);
-  }
-
-  if (!skip && key != 0 && !fm.Done && !FormKey(key)) {
-    if (key == input::kWindowClosed) {
-      if (fm.CloseCancels) {
-        fm.ExitCode = kExitCancel;
-        fm.Done = true;
-      }
-    } else if (Field* cur = Current(); Editable(cur)) {
-      // Keys go to editable fields only: a protected field that holds the focus stays as shown.
-      uint8_t code = cur->KeyProcedure ? cur->KeyProcedure(*cur, key, x, y) : 0;
-      // One press is one event: a held button would otherwise come back as click after click.
-      if (IsClick(key)) input::WaitMouseRelease();
-      fm.ExitCode = code;
-      StoreField(*cur);
-      auto target = fm.CurrentField;
-      ApplyExitCode(code, target);
-    }
-  }
-
-  if (!skip) {
-    Field* cur = Current();
-    if (cur && cur->Fresh && key >= 1 && key <= 499 && fm.CurrentField == old) cur->Fresh = false;
-    if (!fm.Done && cur) {
-      DrawField(*cur, kDrawActive);
-      if (!cur->Fresh && HasOptions(*cur, kAutoAdvance) && cur->CursorIndex == cur->InputLength &&
-          cur->InputLength == cur->Text.length() && fm.InsertMode && key >= 32 && key <= 255)
-        MoveToField(NextField(kDirNext), kDirNext);
-    }
-  }
-
-  state.LastTypedChar = input::KeyToChar(key);
+  state.LastTypedChar = input::KeyToChar(e.key);
   uint8_t event = kEventNone;
   if (fm.AfterKeyHook) fm.AfterKeyHook(fm.CurrentField, event);
   fm.Events[3] = event;
@@ -355,7 +393,7 @@ void ApplyEvent(uint8_t event, bool active) {
 void HelpRequest(uint8_t n) {
   Form& fm = TheForm();
   input::HelpContext ctx{};
-  auto formCode = static_cast<uint16_t>(3000 + state.ActiveForm);
+  auto formCode = static_cast<uint16_t>(input::kFormHelpRequest + state.ActiveForm);
   ctx[0] = static_cast<uint8_t>(formCode);
   ctx[1] = static_cast<uint8_t>(formCode >> 8);
   ctx[2] = n;

@@ -93,6 +93,9 @@ inline constexpr KeyCode kDoubleClickOffset = 40;
 inline constexpr KeyCode kLeftDoubleClick = 540;
 inline constexpr KeyCode kRightDoubleClick = 544;
 inline constexpr KeyCode kMiddleDoubleClick = 548;
+// Every click code, single and double, lies in this range (window events come after it).
+inline constexpr KeyCode kFirstClick = kLeftClick;
+inline constexpr KeyCode kLastClick = kMiddleDoubleClick + kClickShift;
 
 // Window events made by the window layer; they travel through the same channel as keys.
 inline constexpr KeyCode kWindowClosed = 600;

@@ -32,26 +32,22 @@ bool HelpButtonShown() {
   return static_cast<bool>(state.PromptHelpProc);
 }
 
-bool BevelStyle(uint8_t style) {
-  return style == 7 || style == 8;
-}
-
 // Frame rows above and below the interior of a window of the style (as the window layer lays
 // out its inner area).
 int16_t RowsAboveInterior(uint8_t style) {
   switch (style) {
-    case 0:
+    case scheme::kFrameBlank:
       return 0;
-    case 5:
+    case scheme::kFrameHeader:
       return 3;
-    case 9:
+    case scheme::kFrameBanner:
       return 4;
     default:
       return 1;
   }
 }
 int16_t RowsBelowInterior(uint8_t style) {
-  return (style == 0 || style == 5) ? 0 : 1;
+  return (style == scheme::kFrameBlank || style == scheme::kFrameHeader) ? 0 : 1;
 }
 
 // Which colour-scheme entry each colour slot of the dialog's form takes.
@@ -60,8 +56,24 @@ struct SlotEntry {
   uint8_t entry;
 };
 constexpr SlotEntry kPromptColours[] = {
-    {0, 23},  {1, 24},  {2, 25},  {4, 26},  {5, 27},  {6, 28},  {7, 29},  {9, 30},  {10, 31},
-    {12, 19}, {13, 20}, {14, 19}, {15, 20}, {17, 15}, {18, 16}, {19, 17}, {20, 19}, {21, 18},
+    {forms::kSlotFresh, scheme::kPromptFreshEntry},
+    {forms::kSlotInactive, scheme::kPromptInactiveEntry},
+    {forms::kSlotActive, scheme::kPromptActiveEntry},
+    {forms::kSlotButton, scheme::kButtonEntry},
+    {forms::kSlotButtonHot, scheme::kButtonHotEntry},
+    {forms::kSlotFocusButton, scheme::kFocusButtonEntry},
+    {forms::kSlotFocusButtonHot, scheme::kFocusButtonHotEntry},
+    {forms::kSlotDefaultButton, scheme::kDefaultButtonEntry},
+    {forms::kSlotDefaultButtonHot, scheme::kDefaultButtonHotEntry},
+    {forms::kSlotLabel, scheme::kDialogTextEntry},
+    {forms::kSlotLabelHot, scheme::kDialogHotEntry},
+    {forms::kSlotActiveLabel, scheme::kDialogTextEntry},
+    {forms::kSlotActiveLabelHot, scheme::kDialogHotEntry},
+    {forms::kSlotWindowFrame, scheme::kDialogFaceEntry},
+    {forms::kSlotWindowDark, scheme::kDialogShadeEntry},
+    {forms::kSlotWindowTitle, scheme::kDialogTitleEntry},
+    {forms::kSlotWindowInner, scheme::kDialogTextEntry},
+    {forms::kSlotWindowMarks, scheme::kDialogSymbolEntry},
 };
 
 void SetPromptColours() {
@@ -163,7 +175,7 @@ bool ApplyAboveMark(ShortString& Prompt) {
 
 int16_t PromptWidth(const ShortString& P, const ShortString& T, uint8_t F, bool Above) {
   const int16_t m = state.PromptMargin, g = state.PromptButtonGap;
-  const int16_t s = BevelStyle(state.PromptFrameStyle) ? 2 : 0;
+  const int16_t s = scheme::IsBevelFrame(state.PromptFrameStyle) ? 2 : 0;
   const int16_t p = P.length();
   int16_t a = Above ? 0 : static_cast<int16_t>(p + 1 + F + 2 * m);
   int16_t b = static_cast<int16_t>(T.length() + 2 * m + s);
@@ -177,12 +189,12 @@ int16_t PromptWidth(const ShortString& P, const ShortString& T, uint8_t F, bool 
 
 PromptRect PlacePromptWindow(uint8_t Column, uint8_t Row, int16_t W, int16_t H) {
   const uint8_t style = state.PromptFrameStyle;
-  if (style == 0) {
+  if (style == scheme::kFrameBlank) {
     W -= 2;
     H -= 2;
-  } else if (BevelStyle(style)) {
+  } else if (scheme::IsBevelFrame(style)) {
     W += 2;
-  } else if (style == 9) {
+  } else if (style == scheme::kFrameBanner) {
     H += 3;  // its header takes four rows instead of one
   }
   const int16_t cols = display::ScreenCols(), rows = display::ScreenRows();
@@ -216,7 +228,7 @@ PromptLayout LayoutPrompt(const PromptRect& Rect, uint8_t PromptLen, uint8_t F, 
   const windows::State& w = windows::state;
   PromptLayout l;
   l.InteriorWidth = static_cast<int16_t>(Rect.Right - (Rect.Left + 1));
-  if (BevelStyle(style)) l.InteriorWidth = static_cast<int16_t>(l.InteriorWidth - 2);
+  if (scheme::IsBevelFrame(style)) l.InteriorWidth = static_cast<int16_t>(l.InteriorWidth - 2);
   const int16_t i = l.InteriorWidth;
   if (state.PromptCentreField)
     l.FieldColumn = static_cast<int16_t>(i / 2 - (F + 5) / 2);
@@ -235,7 +247,7 @@ PromptLayout LayoutPrompt(const PromptRect& Rect, uint8_t PromptLen, uint8_t F, 
   l.HelpColumn = HelpButtonShown() ? static_cast<int16_t>(l.CancelColumn + cancel + 2 + g) : 0;
   // (bottom - top) - 2; without a frame that is the field's row, and with the four-row header
   // of style 9 it lies below the interior: those two take the last interior row but one.
-  if (style == 0 || style == 9) {
+  if (style == scheme::kFrameBlank || style == scheme::kFrameBanner) {
     const int16_t interiorRows = static_cast<int16_t>(
         Rect.Bottom - Rect.Top + 1 - RowsAboveInterior(style) - RowsBelowInterior(style));
     l.ButtonRow = static_cast<int16_t>(interiorRows - 1);
@@ -276,7 +288,7 @@ bool BuildPromptForm(const ShortString& Title, const ShortString& Prompt, bool A
   }
   windows::SelectWindow(win);
   windows::SetWindowTitle(win, Title);
-  windows::SetWindowKind(win, 2);
+  windows::SetWindowKind(win, windows::kKindClosableMovable);
   windows::SetWindowNumberShown(win, false);
 
   const windows::State& w = windows::state;

@@ -90,37 +90,37 @@ void Outline(int x1, int y1, int x2, int y2, uint8_t attr, std::string_view set,
 void DrawBox(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr, uint8_t style) {
   const int width = x2 - x1 + 1;
   switch (style) {
-    case 0:
+    case kFrameBlank:
       Outline(x1, y1, x2, y2, attr, kBlankFrame, true);
       break;
-    case 1:
-    case 4:
+    case kFrameSingle:
+    case kFrameSingleAlt:
       Outline(x1, y1, x2, y2, attr, kSingleFrame, true);
       break;
-    case 2:
+    case kFrameDouble:
       Outline(x1, y1, x2, y2, attr, kDoubleFrame, true);
       break;
-    case 3:
+    case kFrameBar:
       Run(x1, y1, attr, width, ' ');
       break;
-    case 5:
+    case kFrameHeader:
       screen::FastClear(x1, y1, x2, y2, attr);
       Run(x1, y1, attr, width, '\xDF');
       Run(x1, y1 + 2, attr, width, '\xC4');
       break;
-    case 6:
+    case kFrameBarSingle:
       Run(x1, y1, attr, width, ' ');
       Outline(x1, y1, x2, y2, attr, kSingleFrame, false);
       break;
-    case 7:
+    case kFrameRaised:
       DrawBevel(x1, y1, x2, y2, attr::MakeAttr(attr::White, attr),
                 attr::MakeAttr(attr::Black, attr));
       break;
-    case 8:
+    case kFrameSunken:
       DrawBevel(x1, y1, x2, y2, attr::MakeAttr(attr::Black, attr),
                 attr::MakeAttr(attr::White, attr));
       break;
-    case 9:
+    case kFrameBanner:
       screen::FastClear(x1, y1, x2, y2, attr);
       for (int c = x1; c <= x2; ++c) {
         if (c % 2 == 0)

@@ -10,6 +10,26 @@ namespace scheme {
 inline constexpr int kSchemeEntries = 135;
 using SchemeTable = std::array<uint8_t, kSchemeEntries>;
 
+// Entries that components read besides a window's elements (entries 4-14, one to one) and a
+// form's colour slots (entries 49-86).
+inline constexpr uint8_t kHintEntry = 12;          // the keyboard-move hint box
+inline constexpr uint8_t kHintKeyEntry = 13;       // the key name highlighted in it
+inline constexpr uint8_t kDialogFaceEntry = 15;    // dialog frame and bevel face (elements 4, 6)
+inline constexpr uint8_t kDialogShadeEntry = 16;   // the bevel's dark edge (element 5)
+inline constexpr uint8_t kDialogTitleEntry = 17;   // title (element 7; message boxes also 10)
+inline constexpr uint8_t kDialogSymbolEntry = 18;  // frame symbols of prompts (element 9)
+inline constexpr uint8_t kDialogTextEntry = 19;    // interior, message text, prompt labels
+inline constexpr uint8_t kDialogHotEntry = 20;     // highlighted message text, label hot keys
+inline constexpr uint8_t kPromptFreshEntry = 23;   // a prompt field's just-entered text
+inline constexpr uint8_t kPromptInactiveEntry = 24;
+inline constexpr uint8_t kPromptActiveEntry = 25;
+inline constexpr uint8_t kButtonEntry = 26;  // button caption and its hot-key letter
+inline constexpr uint8_t kButtonHotEntry = 27;
+inline constexpr uint8_t kFocusButtonEntry = 28;  // focused or pressed button, and its letter
+inline constexpr uint8_t kFocusButtonHotEntry = 29;
+inline constexpr uint8_t kDefaultButtonEntry = 30;  // a prompt's default button, and its letter
+inline constexpr uint8_t kDefaultButtonHotEntry = 31;
+
 // The start values of the scheme for colour and for monochrome displays.
 extern const SchemeTable ColourDefaults;
 extern const SchemeTable MonoDefaults;
@@ -19,6 +39,28 @@ extern const SchemeTable MonoDefaults;
 inline constexpr std::string_view kBlankFrame = "        ";
 inline constexpr std::string_view kSingleFrame = "\xB3\xDA\xC4\xBF\xB3\xC0\xC4\xD9";
 inline constexpr std::string_view kDoubleFrame = "\xBA\xC9\xCD\xBB\xBA\xC8\xCD\xBC";
+
+// Frame styles of DrawBox, and of the windows whose frames it draws. Styles from
+// kFirstCharFrame up draw the outline in the style's own character.
+inline constexpr uint8_t kFrameBlank = 0;  // the outline in blanks
+inline constexpr uint8_t kFrameSingle = 1;
+inline constexpr uint8_t kFrameDouble = 2;
+inline constexpr uint8_t kFrameBar = 3;        // only the top row, blanked: a title bar
+inline constexpr uint8_t kFrameSingleAlt = 4;  // drawn as single; windows place the number apart
+inline constexpr uint8_t kFrameHeader = 5;     // cleared, half-block top row, line under a header
+inline constexpr uint8_t kFrameBarSingle = 6;  // a title bar over single sides and bottom
+inline constexpr uint8_t kFrameRaised = 7;     // bevel
+inline constexpr uint8_t kFrameSunken = 8;     // bevel
+inline constexpr uint8_t kFrameBanner = 9;     // cleared, a marked line under a three-row banner
+inline constexpr uint8_t kFirstCharFrame = 10;
+
+// The bevel styles, and the two whose top row is a title bar.
+inline constexpr bool IsBevelFrame(uint8_t style) {
+  return style == kFrameRaised || style == kFrameSunken;
+}
+inline constexpr bool IsBarFrame(uint8_t style) {
+  return style == kFrameBar || style == kFrameBarSingle;
+}
 
 struct State {
   SchemeTable ColourScheme{};  // components copy their entries when they create objects

@@ -27,6 +27,9 @@ struct Button {
 };
 
 struct Dialog {
+  // The layout: the inner area's width and height and the window's top-left screen cell.
+  int Width = 0, Height = 0;
+  int Left = 0, Top = 0;
   uint8_t Window = 0;
   std::array<Button, 3> Buttons;
   uint8_t Count = 1;
@@ -60,11 +63,14 @@ void DrawDialogButton(Dialog& d, uint8_t i, bool pressed, bool forced) {
   windows::SelectWindow(d.Window);
   const Button& b = d.Buttons[i - 1];
   if (pressed)
-    scheme::DrawButtonPressed(b.X1, b.X2, d.Row, Entry(29), Entry(28), b.Caption);
+    scheme::DrawButtonPressed(b.X1, b.X2, d.Row, Entry(scheme::kFocusButtonHotEntry),
+                              Entry(scheme::kFocusButtonEntry), b.Caption);
   else if (focused && d.Count > 1)
-    scheme::DrawButton(b.X1, b.X2, d.Row, Entry(29), Entry(28), b.Caption);
+    scheme::DrawButton(b.X1, b.X2, d.Row, Entry(scheme::kFocusButtonHotEntry),
+                       Entry(scheme::kFocusButtonEntry), b.Caption);
   else
-    scheme::DrawButton(b.X1, b.X2, d.Row, Entry(27), Entry(26), b.Caption);
+    scheme::DrawButton(b.X1, b.X2, d.Row, Entry(scheme::kButtonHotEntry),
+                       Entry(scheme::kButtonEntry), b.Caption);
   if (focused) {
     d.Pressed = pressed;
     const int col = b.X1 + (b.X2 - b.X1) / 2 + (pressed ? 1 : 0);
@@ -117,71 +123,90 @@ bool TrackButton(Dialog& d, uint8_t b) {
   return on;
 }
 
-}  // namespace
-
-uint8_t RunDialog(const ShortString& Title, const ShortString& Text, const ShortString& Caption1,
-                  const ShortString& Caption2, const ShortString& Caption3, KeyCode Key1,
-                  KeyCode Key2, KeyCode Key3, uint8_t DefaultButton, uint8_t EscapeResult) {
-  ReserveLifted reserve;
+// The buttons' captions and keys, and the size and place of a box for Text and Title: as wide
+// as the widest of text, title and button row, as tall as the text, centred, within the screen.
+Dialog LayoutDialog(const ShortString& Title, const ShortString& Text,
+                    const std::array<const ShortString*, 3>& captions,
+                    const std::array<KeyCode, 3>& keys) {
   const int cols = windows::state.ScreenCols, rows = windows::state.ScreenRows;
-
   Dialog d;
-  d.Buttons[0].Caption =
-      Caption1.empty() ? ShortString(kFallbackCaption) : Caption1.substr(0, kCaptionCapacity);
-  d.Buttons[1].Caption = Caption2.substr(0, kCaptionCapacity);
-  d.Buttons[2].Caption = Caption3.substr(0, kCaptionCapacity);
-  d.Buttons[0].Key = Key1;
-  d.Buttons[1].Key = Key2;
-  d.Buttons[2].Key = Key3;
-  d.Count = Caption2.empty() ? 1 : (Caption3.empty() ? 2 : 3);
+  for (size_t i = 0; i < 3; ++i) {
+    d.Buttons[i].Caption = captions[i]->substr(0, kCaptionCapacity);
+    d.Buttons[i].Key = keys[i];
+  }
+  if (captions[0]->empty()) d.Buttons[0].Caption = kFallbackCaption;
+  d.Count = captions[1]->empty() ? 1 : (captions[2]->empty() ? 2 : 3);
 
   int rowWidth = 5 * (d.Count - 1);
   for (uint8_t i = 0; i < d.Count; ++i) rowWidth += screen::HotkeyLength(d.Buttons[i].Caption);
-  int W = std::max({int{conv::WidestLine(Text)}, int{Title.length()}, rowWidth});
-  if (W + 8 > cols) W = cols - 8;
-  int H = conv::LineCount(Text);
-  if (H + 5 > rows) H = rows - 5;
-  const int x1 = (cols - W - 8) / 2 + 1, y1 = (rows - H - 5) / 2 + 1;
+  d.Width = std::max({int{conv::WidestLine(Text)}, int{Title.length()}, rowWidth});
+  if (d.Width + 8 > cols) d.Width = cols - 8;
+  d.Height = conv::LineCount(Text);
+  if (d.Height + 5 > rows) d.Height = rows - 5;
+  d.Left = (cols - d.Width - 8) / 2 + 1;
+  d.Top = (rows - d.Height - 5) / 2 + 1;
+  d.Row = static_cast<uint8_t>(d.Height + 3);
+  int start = (d.Width + 8 - rowWidth) / 2;
+  for (uint8_t i = 0; i < d.Count; ++i) {
+    Button& btn = d.Buttons[i];
+    btn.X1 = static_cast<uint8_t>(start);
+    btn.X2 = static_cast<uint8_t>(start + screen::HotkeyLength(btn.Caption) - 1);
+    start = btn.X2 + 5;
+  }
+  return d;
+}
 
-  d.Window = windows::CreateWindow(
-      static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x1 + W + 8),
-      static_cast<int16_t>(y1 + H + 5), windows::state.DialogFrameStyle);
-  if (d.Window == 0) return EscapeResult;
-  windows::SetWindowKind(d.Window, 3);
-  windows::SetWindowTitle(d.Window, Title);
-  windows::SetWindowColour(d.Window, 6, Entry(15));
-  windows::SetWindowColour(d.Window, 4, Entry(15));
-  windows::SetWindowColour(d.Window, 5, Entry(16));
-  windows::SetWindowColour(d.Window, 8, Entry(19));
-  windows::SetWindowColour(d.Window, 7, Entry(17));
-  windows::SetWindowColour(d.Window, 10, Entry(17));
-  windows::SetWindowNumberShown(d.Window, false);
+// Creates the movable dialog window in the dialog colours, shows the pointer and the window and
+// makes it the target. False when the window cannot be created.
+bool OpenDialog(Dialog& d, const ShortString& Title) {
+  using namespace windows;
+  d.Window = CreateWindow(static_cast<int16_t>(d.Left), static_cast<int16_t>(d.Top),
+                          static_cast<int16_t>(d.Left + d.Width + 8),
+                          static_cast<int16_t>(d.Top + d.Height + 5), state.DialogFrameStyle);
+  if (d.Window == 0) return false;
+  SetWindowKind(d.Window, kKindMovable);
+  SetWindowTitle(d.Window, Title);
+  SetWindowColour(d.Window, kFaceElement, Entry(scheme::kDialogFaceEntry));
+  SetWindowColour(d.Window, kFrameElement, Entry(scheme::kDialogFaceEntry));
+  SetWindowColour(d.Window, kShadeElement, Entry(scheme::kDialogShadeEntry));
+  SetWindowColour(d.Window, kInteriorElement, Entry(scheme::kDialogTextEntry));
+  SetWindowColour(d.Window, kTitleElement, Entry(scheme::kDialogTitleEntry));
+  SetWindowColour(d.Window, kBarElement, Entry(scheme::kDialogTitleEntry));
+  SetWindowNumberShown(d.Window, false);
 
   if (!input::MouseShown()) input::ShowMouse(true);
-  windows::ShowWindow(d.Window);
-  windows::SelectWindow(d.Window);
+  ShowWindow(d.Window);
+  SelectWindow(d.Window);
+  return true;
+}
 
+// Writes the text's lines (a line starting with "^" centred) and every button, the default
+// one focused.
+void DrawDialog(Dialog& d, const ShortString& Text, uint8_t DefaultButton) {
   const std::vector<ShortString> lines = SplitLines(Text);
-  for (int i = 1; i <= H && i <= static_cast<int>(lines.size()); ++i) {
+  const uint8_t hot = Entry(scheme::kDialogHotEntry), text = Entry(scheme::kDialogTextEntry);
+  for (int i = 1; i <= d.Height && i <= static_cast<int>(lines.size()); ++i) {
     const ShortString& line = lines[static_cast<size_t>(i - 1)];
     const uint8_t row = static_cast<uint8_t>(i + 1);
     if (line.at(0) == '^')
-      screen::FastHotkeyCentre(row, Entry(20), Entry(19), line.view().substr(1));
+      screen::FastHotkeyCentre(row, hot, text, line.view().substr(1));
     else
-      screen::FastHotkey(4, row, Entry(20), Entry(19), line);
+      screen::FastHotkey(4, row, hot, text, line);
   }
-
   d.Focus = DefaultButton >= 1 && DefaultButton <= d.Count ? DefaultButton : 1;
-  d.Row = static_cast<uint8_t>(H + 3);
-  int start = (W + 8 - rowWidth) / 2;
-  for (uint8_t i = 0; i < d.Count; ++i) {
-    Button& b = d.Buttons[i];
-    b.X1 = static_cast<uint8_t>(start);
-    b.X2 = static_cast<uint8_t>(start + screen::HotkeyLength(b.Caption) - 1);
-    start = b.X2 + 5;
-  }
   for (uint8_t i = 1; i <= d.Count; ++i) DrawDialogButton(d, i, false, true);
+}
 
+// The button a key chooses by its hot key (letters in either case), 0 for none.
+uint8_t ButtonForKey(const Dialog& d, KeyCode key) {
+  if (key >= 33 && key <= 255) key = static_cast<uint8_t>(conv::UpCaseChar(static_cast<char>(key)));
+  for (uint8_t i = 1; i <= d.Count; ++i)
+    if (d.Buttons[i - 1].Key != 0 && d.Buttons[i - 1].Key == key) return i;
+  return 0;
+}
+
+// Reads events until a button is chosen, closes the window and returns the button's number.
+uint8_t DialogLoop(Dialog& d, uint8_t EscapeResult) {
   auto close = [&](uint8_t result) {
     windows::CloseWindow(d.Window);
     return result;
@@ -226,20 +251,26 @@ uint8_t RunDialog(const ShortString& Title, const ShortString& Text, const Short
         if (TrackButton(d, b)) return close(b);
         continue;
       }
-      default: {
-        KeyCode key = code;
-        if (key >= 33 && key <= 255)
-          key = static_cast<uint8_t>(conv::UpCaseChar(static_cast<char>(key)));
-        for (uint8_t i = 1; i <= d.Count; ++i) {
-          if (d.Buttons[i - 1].Key != 0 && d.Buttons[i - 1].Key == key) {
-            MoveFocus(d, i);
-            return close(i);
-          }
+      default:
+        if (const uint8_t b = ButtonForKey(d, code); b != 0) {
+          MoveFocus(d, b);
+          return close(b);
         }
         continue;
-      }
     }
   }
+}
+
+}  // namespace
+
+uint8_t RunDialog(const ShortString& Title, const ShortString& Text, const ShortString& Caption1,
+                  const ShortString& Caption2, const ShortString& Caption3, KeyCode Key1,
+                  KeyCode Key2, KeyCode Key3, uint8_t DefaultButton, uint8_t EscapeResult) {
+  ReserveLifted reserve;
+  Dialog d = LayoutDialog(Title, Text, {&Caption1, &Caption2, &Caption3}, {Key1, Key2, Key3});
+  if (!OpenDialog(d, Title)) return EscapeResult;
+  DrawDialog(d, Text, DefaultButton);
+  return DialogLoop(d, EscapeResult);
 }
 
 void MessageBox(const ShortString& Title, const ShortString& Text) {

@@ -21,17 +21,6 @@ constexpr uint8_t kOutlineAttr = attr::MakeAttr(attr::White, attr::Black);
 // A pressed mark whose pressed and normal colours would be the same shows white on magenta.
 constexpr uint8_t kPressedMarkAttr = 95;
 
-bool StyleIn(uint8_t style, std::initializer_list<uint8_t> styles) {
-  return std::find(styles.begin(), styles.end(), style) != styles.end();
-}
-
-bool BoxStyle(uint8_t style) {
-  return StyleIn(style, {1, 2, 4, 7, 8});
-}
-bool BarStyle(uint8_t style) {
-  return style == 3 || style == 6;
-}
-
 // The window moves by (dx, dy) only when it still touches its limits afterwards.
 bool TryMove(Window& w, int dx, int dy) {
   const int left = w.Left() + dx, top = w.Top() + dy;
@@ -50,22 +39,38 @@ uint8_t OpenHint() {
   const ShortString keys = state.MoveHintKeys.substr(0, 30);
   const int w = text.length() + 2;
   const int left = (state.ScreenCols - w) / 2, top = (state.ScreenRows - 3) / 2;
-  const uint8_t id =
-      CreateWindow(static_cast<int16_t>(left), static_cast<int16_t>(top),
-                   static_cast<int16_t>(left + w + 1), static_cast<int16_t>(top + 3), 4);
+  const uint8_t id = CreateWindow(static_cast<int16_t>(left), static_cast<int16_t>(top),
+                                  static_cast<int16_t>(left + w + 1), static_cast<int16_t>(top + 3),
+                                  scheme::kFrameSingleAlt);
   if (id == 0) return 0;
   const auto& cs = scheme::state.ColourScheme;
-  SetWindowColour(id, 4, cs[12]);
-  SetWindowColour(id, 8, cs[12]);
-  SetWindowColour(id, 9, cs[12]);
+  for (uint8_t e : {kFrameElement, kInteriorElement, kSymbolElement})
+    SetWindowColour(id, e, cs[scheme::kHintEntry]);
   DrawWindow(id);
   SelectWindow(id);
   screen::FastCentre(1, attr::KeepAttr, text);
   const int col = std::max(1, (w - screen::HotkeyLength(keys)) / 2 + 1);
-  screen::FastHotkey(static_cast<uint8_t>(col), 2, cs[13], cs[12], keys);
+  screen::FastHotkey(static_cast<uint8_t>(col), 2, cs[scheme::kHintKeyEntry],
+                     cs[scheme::kHintEntry], keys);
   RecomposeScreen();
   screen::FastGotoXY(static_cast<uint8_t>(w / 2), 2);
   return id;
+}
+
+// The boxes on the top row are three columns wide; these are their first window columns (the
+// close box of the box styles, the close mark of the bar styles, then the zoom box and mark).
+constexpr int kCloseBoxColumn = 3;
+constexpr int kCloseMarkColumn = 1;
+int ZoomBoxColumn(int width) {
+  return width - 4;
+}
+int ZoomMarkColumn(int width) {
+  return width - 2;
+}
+
+// The screen column x lies on the box that starts at window column first.
+bool OnBox(const Window& w, int x, int first) {
+  return x >= w.Left() + first - 1 && x <= w.Left() + first + 1;
 }
 
 // What a tracked box is: the close or zoom box of the framed styles, or the close or zoom mark
@@ -95,8 +100,8 @@ bool TrackBox(Window& w, int first, Box box) {
       if (host::Cell* c = TopRowCell(w, first + 1)) c->ch = state.PressedChar;
     } else {
       const char* text = box == Box::CloseMark ? " - " : " \x12 ";
-      uint8_t a = w.Colour(9);
-      if (w.Colour(9) == w.Colour(11)) a = kPressedMarkAttr;
+      uint8_t a = w.Colour(kSymbolElement);
+      if (a == w.Colour(kBarMarkElement)) a = kPressedMarkAttr;
       for (int i = 0; i < 3; ++i)
         if (host::Cell* c = TopRowCell(w, first + i))
           *c = host::Cell{static_cast<uint8_t>(text[i]), a};
@@ -107,7 +112,7 @@ bool TrackBox(Window& w, int first, Box box) {
 
   bool pressed = false, on = false;
   FollowLeftButton(false, [&](uint8_t x, uint8_t y, bool held) {
-    on = y == w.Top() && x >= w.Left() + first - 1 && x <= w.Left() + first + 1;
+    on = y == w.Top() && OnBox(w, x, first);
     if (held && on != pressed) {
       pressed = on;
       paint(pressed);
@@ -256,23 +261,24 @@ void HandleWindowControl(KeyCode& Code, uint8_t& X, uint8_t& Y) {
     }
     if (!onTopRow) return;
     // The boxes react whether or not they are drawn.
-    if (IsClosable(*w) && BoxStyle(style) && X >= L + 2 && X <= L + 4) {
-      if (TrackBox(*w, 3, Box::Close)) Code = input::kWindowClosed;
+    const bool boxes = IsBoxFrame(style), bar = scheme::IsBarFrame(style);
+    if (IsClosable(*w) && boxes && OnBox(*w, X, kCloseBoxColumn)) {
+      if (TrackBox(*w, kCloseBoxColumn, Box::Close)) Code = input::kWindowClosed;
       return;
     }
-    if (IsClosable(*w) && BarStyle(style) && X >= L && X <= L + 2) {
-      if (TrackBox(*w, 1, Box::CloseMark)) Code = input::kWindowClosed;
+    if (IsClosable(*w) && bar && OnBox(*w, X, kCloseMarkColumn)) {
+      if (TrackBox(*w, kCloseMarkColumn, Box::CloseMark)) Code = input::kWindowClosed;
       return;
     }
-    if (IsResizable(*w) && BoxStyle(style) && X >= L + W - 5 && X <= L + W - 3) {
-      if (TrackBox(*w, W - 4, Box::Zoom)) {
+    if (IsResizable(*w) && boxes && OnBox(*w, X, ZoomBoxColumn(W))) {
+      if (TrackBox(*w, ZoomBoxColumn(W), Box::Zoom)) {
         ToggleZoom();
         Code = input::kWindowResized;
       }
       return;
     }
-    if (IsResizable(*w) && BarStyle(style) && X >= L + W - 3 && X <= L + W - 1) {
-      if (TrackBox(*w, W - 2, Box::ZoomMark)) {
+    if (IsResizable(*w) && bar && OnBox(*w, X, ZoomMarkColumn(W))) {
+      if (TrackBox(*w, ZoomMarkColumn(W), Box::ZoomMark)) {
         ToggleZoom();
         Code = input::kWindowResized;
       }

@@ -43,91 +43,93 @@ void PutChar(int x, int y, uint8_t attr, uint8_t ch) {
   Put(x, y, attr, std::string_view(&c, 1));
 }
 
-bool StyleIn(uint8_t style, std::initializer_list<uint8_t> styles) {
-  return std::find(styles.begin(), styles.end(), style) != styles.end();
-}
-
 // The frame, title and decorations, into the window's buffer (which is the target, in
 // absolute coordinates).
 void DrawFrame(Window& w) {
+  using namespace scheme;
   const int W = w.Width(), H = w.Height();
   const uint8_t style = w.Style;
   const bool numbered = misc::BitIsSet(w.Flags, kNumberBit);
+  const bool bar = IsBarFrame(style), bevel = IsBevelFrame(style), boxes = IsBoxFrame(style);
+  // The single and double styles, whose boxes are bracketed in the frame's colour.
+  const bool lined = style == kFrameSingle || style == kFrameDouble || style == kFrameSingleAlt;
 
-  if (style == 7)
-    scheme::DrawBevel(1, 1, static_cast<uint8_t>(W), static_cast<uint8_t>(H), w.Colour(6),
-                      w.Colour(5));
-  else if (style == 8)
-    scheme::DrawBevel(1, 1, static_cast<uint8_t>(W), static_cast<uint8_t>(H), w.Colour(5),
-                      w.Colour(6));
+  if (style == kFrameRaised)
+    DrawBevel(1, 1, static_cast<uint8_t>(W), static_cast<uint8_t>(H), w.Colour(kFaceElement),
+              w.Colour(kShadeElement));
+  else if (style == kFrameSunken)
+    DrawBevel(1, 1, static_cast<uint8_t>(W), static_cast<uint8_t>(H), w.Colour(kShadeElement),
+              w.Colour(kFaceElement));
   else
-    scheme::DrawBox(1, 1, static_cast<uint8_t>(W), static_cast<uint8_t>(H), w.Colour(4), style);
+    DrawBox(1, 1, static_cast<uint8_t>(W), static_cast<uint8_t>(H), w.Colour(kFrameElement), style);
 
-  if (style == 3 || style == 6) {
-    screen::FastClear(1, 1, static_cast<uint8_t>(W), 1, w.Colour(10));
-  } else if ((style == 7 || style == 8) && W >= 5 && H >= 3) {
-    screen::FastClear(3, 2, static_cast<uint8_t>(W - 2), static_cast<uint8_t>(H - 1), w.Colour(8));
+  if (bar) {
+    screen::FastClear(1, 1, static_cast<uint8_t>(W), 1, w.Colour(kBarElement));
+  } else if (bevel && W >= 5 && H >= 3) {
+    screen::FastClear(3, 2, static_cast<uint8_t>(W - 2), static_cast<uint8_t>(H - 1),
+                      w.Colour(kInteriorElement));
   }
 
-  if (style != 0 && !w.Title.empty()) {
+  if (style != kFrameBlank && !w.Title.empty()) {
     ShortString title = w.Title;
-    if (StyleIn(style, {1, 2, 4, 7, 8})) {
+    if (boxes) {
       const int n = W - 10 - (numbered ? 5 : 0);
       if (static_cast<int>(title.length()) >= n)
         title = conv::FitText('L', title, static_cast<uint8_t>(std::max(n, 0)));
     }
-    const uint8_t row = (style == 5 || style == 9) ? 2 : 1;
+    const uint8_t row = (style == kFrameHeader || style == kFrameBanner) ? 2 : 1;
     // The title bar styles keep the bar's colour under the title.
-    const uint8_t a = (style == 3 || style == 6) ? attr::KeepAttr : w.Colour(7);
+    const uint8_t a = bar ? attr::KeepAttr : w.Colour(kTitleElement);
     if (!title.empty()) screen::FastCentre(row, a, title);
   }
 
   if (!state.NoCloseBox && misc::BitIsSet(w.Flags, kClosableBit)) {
-    if (StyleIn(style, {1, 2, 4})) {
-      Put(3, 1, w.Colour(4), "[ ]");
-      PutChar(4, 1, w.Colour(9), state.CloseChar);
-    } else if (style == 7 || style == 8) {
-      Put(3, 1, w.Colour(5), "<");
-      Put(5, 1, w.Colour(6), ">");
-      PutChar(4, 1, w.Colour(9), state.CloseChar);
-    } else if (style == 3 || style == 6) {
-      Put(1, 1, w.Colour(11), " - ");
+    if (lined) {
+      Put(3, 1, w.Colour(kFrameElement), "[ ]");
+      PutChar(4, 1, w.Colour(kSymbolElement), state.CloseChar);
+    } else if (bevel) {
+      Put(3, 1, w.Colour(kShadeElement), "<");
+      Put(5, 1, w.Colour(kFaceElement), ">");
+      PutChar(4, 1, w.Colour(kSymbolElement), state.CloseChar);
+    } else if (bar) {
+      Put(1, 1, w.Colour(kBarMarkElement), " - ");
     }
   }
 
   const bool resizable = misc::BitIsSet(w.Flags, kResizableBit);
-  if (!state.NoResizeMarks && resizable && StyleIn(style, {1, 2, 3, 4, 6, 7, 8})) {
-    if (style == 1 || style == 4)
-      PutChar(W, H, w.Colour(9), 217);
-    else if (style == 2)
-      PutChar(W, H, w.Colour(9), 188);
-    else if (style == 7 || style == 8)
-      PutChar(W, H, w.Colour(9), 175);
+  if (!state.NoResizeMarks && resizable && (boxes || bar)) {
+    constexpr uint8_t kSingleCorner = 217, kDoubleCorner = 188, kBevelMark = 175;
+    if (style == kFrameSingle || style == kFrameSingleAlt)
+      PutChar(W, H, w.Colour(kSymbolElement), kSingleCorner);
+    else if (style == kFrameDouble)
+      PutChar(W, H, w.Colour(kSymbolElement), kDoubleCorner);
+    else if (bevel)
+      PutChar(W, H, w.Colour(kSymbolElement), kBevelMark);
     if (!state.NoZoomBox) {
       const uint8_t symbol =
           misc::BitIsSet(w.Flags, kZoomedBit) ? state.ZoomedChar : state.ZoomChar;
-      if (StyleIn(style, {1, 2, 4})) {
-        Put(W - 4, 1, w.Colour(4), "[ ]");
-        PutChar(W - 3, 1, w.Colour(9), symbol);
-      } else if (style == 7 || style == 8) {
-        Put(W - 4, 1, w.Colour(5), "<");
-        Put(W - 2, 1, w.Colour(6), ">");
-        PutChar(W - 3, 1, w.Colour(9), symbol);
+      if (lined) {
+        Put(W - 4, 1, w.Colour(kFrameElement), "[ ]");
+        PutChar(W - 3, 1, w.Colour(kSymbolElement), symbol);
+      } else if (bevel) {
+        Put(W - 4, 1, w.Colour(kShadeElement), "<");
+        Put(W - 2, 1, w.Colour(kFaceElement), ">");
+        PutChar(W - 3, 1, w.Colour(kSymbolElement), symbol);
       } else {
-        Put(W - 2, 1, w.Colour(11), " \x12 ");
+        Put(W - 2, 1, w.Colour(kBarMarkElement), " \x12 ");
       }
     }
   }
 
   if (numbered) {
     int right;
-    if (resizable && StyleIn(style, {1, 2, 4, 7, 8}))
+    if (resizable && boxes)
       right = W - 6;
-    else if (style == 4 || style == 6)
+    else if (style == kFrameSingleAlt || style == kFrameBarSingle)
       right = W - 4;
     else
       right = W - 2;
-    const uint8_t a = (style == 3 || style == 6) ? w.Colour(10) : w.Colour(4);
+    const uint8_t a = bar ? w.Colour(kBarElement) : w.Colour(kFrameElement);
     if (right >= 1 && right <= 255)
       screen::FastRight(static_cast<uint8_t>(right), 1, a, conv::LongToStr(w.Id));
   }
@@ -245,17 +247,17 @@ void InnerArea(uint8_t Style, uint8_t W, uint8_t H, uint8_t& L, uint8_t& T, uint
                uint8_t& B) {
   auto less = [](uint8_t v, int d) { return static_cast<uint8_t>(v - d); };
   switch (Style) {
-    case 0:
+    case scheme::kFrameBlank:
       L = 1, T = 1, R = W, B = H;
       break;
-    case 5:
+    case scheme::kFrameHeader:
       L = 2, T = 4, R = less(W, 1), B = H;
       break;
-    case 7:
-    case 8:
+    case scheme::kFrameRaised:
+    case scheme::kFrameSunken:
       L = 3, T = 2, R = less(W, 2), B = less(H, 1);
       break;
-    case 9:
+    case scheme::kFrameBanner:
       L = 2, T = 5, R = less(W, 1), B = less(H, 1);
       break;
     default:
@@ -301,7 +303,7 @@ uint8_t CreateWindow(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, uint8_t Sty
   w->Flags = state.DefaultWindowFlags;
   w->MinWidth = state.MinWindowWidth;
   w->MinHeight = state.MinWindowHeight;
-  w->Buffer.assign(static_cast<size_t>(W * H), host::Cell{' ', w->Colour(8)});
+  w->Buffer.assign(static_cast<size_t>(W * H), host::Cell{' ', w->Colour(kInteriorElement)});
   w->BookedCells = cellBytes;
   screen::WindowTarget& t = w->Target;
   t.Cells = w->Buffer.data();
@@ -323,7 +325,7 @@ uint8_t CreateWindow(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, uint8_t Sty
 
 void SetWindowKind(uint8_t Id, uint8_t Kind) {
   Window* w = FindWindow(Id);
-  if (!w || Id == 0 || Kind > 4) return;
+  if (!w || Id == 0 || Kind > kKindAll) return;
   static constexpr bool kTable[5][3] = {
       {false, false, false}, {true, false, false}, {true, true, false},
       {false, true, false},  {true, true, true},
@@ -364,7 +366,7 @@ void SelectWindow(uint8_t Id) {
 void DrawWindow(uint8_t Id) {
   Window* w = Id ? FindWindow(Id) : nullptr;
   if (!w) return;
-  std::fill(w->Buffer.begin(), w->Buffer.end(), host::Cell{' ', w->Colour(8)});
+  std::fill(w->Buffer.begin(), w->Buffer.end(), host::Cell{' ', w->Colour(kInteriorElement)});
   SelectWindow(w->Id);
   const bool wasAbsolute = screen::SwapAbsolute(true);
   DrawFrame(*w);
@@ -456,7 +458,7 @@ bool Reshape(Window& w, int16_t Left, int16_t Top, int16_t Width, int16_t Height
     return false;
   }
   w.BookedCells = bytes;
-  w.Buffer.assign(static_cast<size_t>(Width * Height), host::Cell{' ', w.Colour(8)});
+  w.Buffer.assign(static_cast<size_t>(Width * Height), host::Cell{' ', w.Colour(kInteriorElement)});
   screen::WindowTarget& t = w.Target;
   t.Cells = w.Buffer.data();
   t.Width = static_cast<uint8_t>(Width);

@@ -30,6 +30,7 @@
 
 #include "kit/base/short_string.h"
 #include "kit/input/input.h"
+#include "kit/screen/scheme.h"
 #include "kit/screen/screen.h"
 #include "platform/host.h"
 
@@ -47,8 +48,30 @@ inline constexpr uint8_t kRelativeBit = 6;
 
 // Colour elements 4-14 of a window.
 inline constexpr uint8_t kFirstElement = 4;
+inline constexpr uint8_t kFrameElement = 4;  // DrawBox frames, box brackets, the number
+inline constexpr uint8_t kShadeElement = 5;  // bevel: dark edge (raised), face (sunken); "<"
+inline constexpr uint8_t kFaceElement = 6;   // bevel: face (raised), dark edge (sunken); ">"
+inline constexpr uint8_t kTitleElement = 7;
+inline constexpr uint8_t kInteriorElement = 8;  // a window is cleared in it
+inline constexpr uint8_t kSymbolElement = 9;    // close and zoom characters, resize mark
+inline constexpr uint8_t kBarElement = 10;      // the title bar of the bar styles, its number
+inline constexpr uint8_t kBarMarkElement = 11;  // the close and zoom marks on that bar
+inline constexpr uint8_t kFormElement = 14;     // unused here; the forms give it a value
 inline constexpr uint8_t kLastElement = 14;
 inline constexpr int kElementCount = kLastElement - kFirstElement + 1;
+
+// Window kinds: which controls SetWindowKind turns on.
+inline constexpr uint8_t kKindFixed = 0;
+inline constexpr uint8_t kKindClosable = 1;
+inline constexpr uint8_t kKindClosableMovable = 2;
+inline constexpr uint8_t kKindMovable = 3;
+inline constexpr uint8_t kKindAll = 4;  // closable, movable and resizable
+
+// The frame styles with close and zoom boxes in brackets on the top row.
+inline constexpr bool IsBoxFrame(uint8_t style) {
+  return style == scheme::kFrameSingle || style == scheme::kFrameDouble ||
+         style == scheme::kFrameSingleAlt || scheme::IsBevelFrame(style);
+}
 
 // Heap booked for one window record, besides its cells (two bytes each).
 inline constexpr int32_t kWindowRecordBytes = 126;
