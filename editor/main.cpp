@@ -15,6 +15,11 @@ int main(int argc, char** argv) {
   // A command word runs that command without a terminal; anything else is the editor.
   if (argc > 1 && cli::IsCommandWord(argv[1])) return cli::Run(argc, argv);
   if (!terminal::Start()) {
+    if (terminal::StartFailure() == terminal::Failure::kNoDescriptors) {
+      std::fputs("tolvanik: too many open files (no descriptor free to open the terminal)\n",
+                 stderr);
+      return 4;  // the run-time error number for too many open files
+    }
     std::fputs("tolvanik: needs a terminal (no controlling terminal could be opened)\n", stderr);
     return 1;
   }

@@ -290,10 +290,34 @@ void Shutdown() {
   if (S().backend.shutdown) S().backend.shutdown();
 }
 
+namespace {
+
+// detail with every byte outside printable ASCII as \xhh and a backslash doubled, so that a
+// file name cannot send control sequences to the terminal.
+std::string Printable(std::string_view detail) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char ch : detail) {
+    auto b = static_cast<uint8_t>(ch);
+    if (b == '\\') {
+      out += "\\\\";
+    } else if (b < 0x20 || b > 0x7E) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void RuntimeError(int16_t code, std::string_view detail) {
   Shutdown();
   std::string line = "Runtime error " + std::to_string(code);
-  if (!detail.empty()) line += ": " + std::string(detail);
+  if (!detail.empty()) line += ": " + Printable(detail);
   line += " (" + dosfile::ErrorText(code) + ")";  // the number in plain words
   line += "\n";
   std::fputs(line.c_str(), stderr);

@@ -28,10 +28,15 @@ namespace {
 constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kControlSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 // Besides the faults, every signal whose default action ends the process (and that nothing of
-// ours uses): it still ends the process, but not with the terminal left raw.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,
-                                 SIGSYS,  SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM};
-constexpr size_t kMaxSignals = sizeof kFatalSignals / sizeof kFatalSignals[0];
+// ours uses; the real-time ones are added at run time): it still ends the process, but not
+// with the terminal left raw.
+constexpr int kFatalSignals[] = {
+    SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS, SIGXCPU,
+    SIGXFSZ,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 // The fatal-signal handler's own stack, so that a stack overflow can still restore the terminal.
 constexpr size_t kAltStackBytes = 64 * 1024;
 
@@ -39,6 +44,8 @@ constexpr size_t kAltStackBytes = 64 * 1024;
 // until the line has been quiet this long, but never longer than the cap.
 constexpr int kDrainQuietMs = 25;
 constexpr int kDrainCapMs = 150;
+// A terminal that takes no output for this long at shutdown has stopped reading.
+constexpr int kStalledMs = 100;
 // Writes at shutdown give up after this long (a terminal that takes nothing any more).
 constexpr int kShutdownWriteMs = 500;
 
@@ -65,10 +72,11 @@ struct Session {
   bool keep_screen = false;
   bool silent = false;
   bool beeping = false;
-  bool dead = false;  // input ended or the terminal failed: exit at the next pump
+  bool dead = false;        // input ended or the terminal failed: exit at the next pump
+  bool backlogged = false;  // the last frame was cut short: the terminal had stopped reading
   bool handlers = false;
   timespec epoch{};
-  struct sigaction old_actions[3][kMaxSignals];
+  struct sigaction old_actions[NSIG];  // by signal number, while our handlers are in place
   std::vector<term_input::Event> events;
 };
 
@@ -104,6 +112,11 @@ void OnFatal(int sig) {
     g_armed = 0;
     int i = g_restore_index;
     ssize_t n = write(g_out, g_restore[i], g_restore_len[i]);
+    if (n < static_cast<ssize_t>(g_restore_len[i]) && g_have_termios) {
+      // Frames a stalled terminal never took keep the restore out: they go instead.
+      tcflush(g_out, TCOFLUSH);
+      n = write(g_out, g_restore[i], g_restore_len[i]);
+    }
     (void)n;
     if (g_have_termios) tcsetattr(g_in, TCSANOW, &g_saved);
   }
@@ -238,7 +251,8 @@ void Present() {
     ArmRestore();
   }
   // A frame cut short (a signal came while the terminal took nothing) is repainted in full.
-  if (!WriteAll(frame, -1, true)) term_output::Forget(s.shown);
+  s.backlogged = !WriteAll(frame, -1, true);
+  if (s.backlogged) term_output::Forget(s.shown);
 }
 
 // Switches the terminal into the program's modes (raw input, alternate screen, mouse).
@@ -277,9 +291,25 @@ void Drain() {
 void Leave(bool drain, const std::string& after) {
   Session& s = S();
   g_armed = 0;
-  WriteAll(RestoreString(s.modes) + after, kShutdownWriteMs);
+  // A terminal that has stopped reading (a stalled connection) would get the queued frames
+  // first, or, with its queue full, no restore at all: those frames only showed the alternate
+  // screen being left, so they go.
+  const std::string restore = RestoreString(s.modes) + after;
+  if (s.backlogged && s.have_termios) tcflush(s.out, TCOFLUSH);
+  if (!WriteAll(restore, kStalledMs) && s.have_termios && !s.dead) {
+    tcflush(s.out, TCOFLUSH);
+    WriteAll(restore, kShutdownWriteMs);
+  }
+  s.backlogged = false;
   if (drain && !s.dead) Drain();
   if (s.have_termios) tcsetattr(s.in, TCSANOW, &s.saved);
+}
+
+// Every signal that ends the process at once through OnFatal.
+std::vector<int> FatalSignals() {
+  std::vector<int> v(std::begin(kFatalSignals), std::end(kFatalSignals));
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) v.push_back(sig);
+  return v;
 }
 
 void InstallHandlers() {
@@ -289,10 +319,8 @@ void InstallHandlers() {
   // Restarted system calls: a file write under way when a signal comes finishes undisturbed.
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = OnSignal;
-  int i = 0;
-  for (int sig : kTerminateSignals) sigaction(sig, &sa, &s.old_actions[0][i++]);
-  i = 0;
-  for (int sig : kControlSignals) sigaction(sig, &sa, &s.old_actions[1][i++]);
+  for (int sig : kTerminateSignals) sigaction(sig, &sa, &s.old_actions[sig]);
+  for (int sig : kControlSignals) sigaction(sig, &sa, &s.old_actions[sig]);
   // An alternate stack of our own unless one is in place already (a sanitizer's).
   static char* alt_stack = nullptr;
   stack_t cur{};
@@ -307,20 +335,20 @@ void InstallHandlers() {
   sigemptyset(&fa.sa_mask);
   fa.sa_flags = SA_RESETHAND | SA_ONSTACK;
   fa.sa_handler = OnFatal;
-  i = 0;
-  for (int sig : kFatalSignals) sigaction(sig, &fa, &s.old_actions[2][i++]);
+  for (int sig : FatalSignals()) sigaction(sig, &fa, &s.old_actions[sig]);
+  // A write to a closed pipe fails with EPIPE instead of ending the process, so that a report
+  // on a standard error nobody reads still ends with its exit code. Left so after the session:
+  // that report comes after the terminal is given back.
+  signal(SIGPIPE, SIG_IGN);
   s.handlers = true;
 }
 
 void RemoveHandlers() {
   Session& s = S();
   if (!s.handlers) return;
-  int i = 0;
-  for (int sig : kTerminateSignals) sigaction(sig, &s.old_actions[0][i++], nullptr);
-  i = 0;
-  for (int sig : kControlSignals) sigaction(sig, &s.old_actions[1][i++], nullptr);
-  i = 0;
-  for (int sig : kFatalSignals) sigaction(sig, &s.old_actions[2][i++], nullptr);
+  for (int sig : kTerminateSignals) sigaction(sig, &s.old_actions[sig], nullptr);
+  for (int sig : kControlSignals) sigaction(sig, &s.old_actions[sig], nullptr);
+  for (int sig : FatalSignals()) sigaction(sig, &s.old_actions[sig], nullptr);
   s.handlers = false;
 }
 
@@ -540,20 +568,33 @@ void ReadSettings(bool& mono, bool& mouse) {
   s.silent = Flag("TOLVANIK_SILENT");
 }
 
+Failure g_start_failure = Failure::kNone;
+
+// Notes why Start failed (err: the errno of the call that did) and returns false.
+bool Failed(int err) {
+  g_start_failure = err == EMFILE || err == ENFILE ? Failure::kNoDescriptors : Failure::kNoTerminal;
+  return false;
+}
+
 }  // namespace
 
 bool Active() {
   return S().active;
 }
 
+Failure StartFailure() {
+  return g_start_failure;
+}
+
 bool Start(const Options& options) {
   Session& s = S();
   if (s.active) Shutdown();
+  g_start_failure = Failure::kNone;
   int in = options.in_fd, out = options.out_fd;
   bool own = false;
   if (in < 0) {
     in = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) return false;
+    if (in < 0) return Failed(errno);
     own = true;
     out = in;
   } else if (out < 0) {
@@ -561,11 +602,12 @@ bool Start(const Options& options) {
   }
   if (fcntl(in, F_GETFD) < 0 || fcntl(out, F_GETFD) < 0) {
     if (own) close(in);
-    return false;
+    return Failed(EBADF);
   }
   if (g_pipe[0] < 0 && pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    int err = errno;
     if (own) close(in);
-    return false;
+    return Failed(err);
   }
   // Signals of an earlier session must not end this one.
   Pending stale;

@@ -21,8 +21,10 @@
 //   wait for input, never in the middle of other work; the terminal lost (end of input, EIO)
 //   129, like a hang-up. Fatal signals (SIGSEGV, also from a stack overflow, SIGBUS, SIGFPE,
 //   SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ) and the other signals whose default
-//   ends the process (SIGUSR1, SIGUSR2, SIGALRM) restore the terminal at once and end the
-//   process by the signal itself.
+//   ends the process (SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT,
+//   the real-time signals) restore the terminal at once and end the process by the signal
+//   itself. SIGPIPE is ignored: a write to a closed pipe fails and is dropped. Ctrl+C while the
+//   "terminal too small" notice hides the screen ends the program as SIGINT does (130).
 #pragma once
 
 #include <cstdint>
@@ -40,9 +42,18 @@ struct Options {
 };
 
 // Takes over the terminal (raw mode, alternate screen, mouse reporting as the settings say) and
-// installs itself as the host's back end. Returns false (terminal untouched) when there is none.
-// Descriptors that are not a terminal are driven without terminal modes (for tests).
+// installs itself as the host's back end. Returns false (terminal untouched) when there is none
+// or it cannot be opened; StartFailure() says why. Descriptors that are not a terminal are
+// driven without terminal modes (for tests).
 bool Start(const Options& options = Options());
+
+// Why the last Start() failed.
+enum class Failure : uint8_t {
+  kNone,           // it did not fail
+  kNoTerminal,     // no controlling terminal, or a descriptor given is not open
+  kNoDescriptors,  // too many open files: no descriptor free for the terminal or its signals
+};
+Failure StartFailure();
 
 // True while the back end holds the terminal (between Start and the host's Shutdown).
 bool Active();

@@ -101,6 +101,14 @@ TEST_F(HostTest, AWaitOnADescriptorEndsWhenItIsReadable) {
   close(p[0]);
 }
 
+TEST(HostDeathTest, ARuntimeErrorShowsNoRawControlBytesOfAFileName) {
+  // A directory named with escape sequences must not retitle or clear the operator's terminal.
+  EXPECT_EXIT(host::RuntimeError(2, "opening \x1b]0;owned\x07\x1b[2J\\dir\xff/A B.DAT"),
+              ::testing::ExitedWithCode(2),
+              "^Runtime error 2: opening \\\\x1b\\]0;owned\\\\x07\\\\x1b\\[2J"
+              "\\\\\\\\dir\\\\xff/A B\\.DAT \\(file not found\\)\n$");
+}
+
 TEST_F(HostTest, ReleaseCountsArePerButtonAndResetWhenTaken) {
   host::MouseReport(host::kLeftButton | host::kRightButton, 5, 5, 0);
   host::MouseReport(host::kRightButton, 5, 5, 0);  // left up

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -132,6 +133,15 @@ int QuitWithAbort() {
   std::abort();
 }
 
+// A run-time error whose report goes to a pipe nobody reads any more.
+int QuitWithRuntimeErrorToAClosedPipe() {
+  int p[2];
+  if (pipe(p) != 0) return 99;
+  close(p[0]);
+  dup2(p[1], 2);
+  return QuitWithRuntimeError();
+}
+
 // Waits without limit on a pipe nobody writes to (a FIFO whose writer never comes).
 int WaitOnSilentPipe() {
   int quiet[2];
@@ -158,6 +168,16 @@ TEST(Session, EveryWayOutRestoresTheTerminal) {
       {"SIGUSR1", ShowAndWait, SIGUSR1, true, SIGUSR1, nullptr},
       {"SIGALRM", ShowAndWait, SIGALRM, true, SIGALRM, nullptr},
       {"SIGXFSZ", ShowAndWait, SIGXFSZ, true, SIGXFSZ, nullptr},
+      {"SIGVTALRM", ShowAndWait, SIGVTALRM, true, SIGVTALRM, nullptr},
+      {"SIGPROF", ShowAndWait, SIGPROF, true, SIGPROF, nullptr},
+      {"SIGIO", ShowAndWait, SIGIO, true, SIGIO, nullptr},
+      {"SIGPWR", ShowAndWait, SIGPWR, true, SIGPWR, nullptr},
+      {"SIGSTKFLT", ShowAndWait, SIGSTKFLT, true, SIGSTKFLT, nullptr},
+      {"SIGRTMIN", ShowAndWait, SIGRTMIN, true, SIGRTMIN, nullptr},
+      {"SIGRTMAX", ShowAndWait, SIGRTMAX, true, SIGRTMAX, nullptr},
+      // The report cannot be written, but its number still reaches the shell.
+      {"run-time error, standard error closed", QuitWithRuntimeErrorToAClosedPipe, 0, false, 2,
+       nullptr},
       {"SIGTERM waiting on a file", WaitOnSilentPipe, SIGTERM, false, 143, nullptr},
       {"SIGINT waiting on a file", WaitOnSilentPipe, SIGINT, false, 130, nullptr},
   };
@@ -229,16 +249,18 @@ TEST(Session, ATerminationSignalTakesEffectAfterTheWorkUnderWay) {
   pty_harness::Finish(c);
 }
 
-// Repaints the whole screen again and again, as fast as the terminal takes it.
+// Repaints the whole screen again and again, as fast as the terminal takes it; the last one
+// is to stay readable after the exit.
 int RepaintForever() {
   if (!terminal::Start()) return 99;
+  host::KeepScreenOnExit(true);
   Paint("MARKER", 10, 3);
   host::Flush();
   for (uint8_t n = 0;; ++n) {
     host::Cell* v = host::VideoCells();
     for (int i = 0; i < host::kScreenCells; ++i)
-      v[i] = {static_cast<uint8_t>('A' + (i + n) % 26), static_cast<uint8_t>(1 + (i + n) % 15)};
-    host::KeyWaiting();
+      v[i] = {static_cast<uint8_t>('A' + (i + n) % 26), 0x1E};
+    host::Delay(0);  // shown, and signals looked at, without waiting for the clock
   }
 }
 
@@ -250,11 +272,22 @@ TEST(Session, ATerminationSignalEndsTheProgramWhileTheTerminalTakesNoOutput) {
   // program's frame write waits.
   struct timespec pause = {0, 300 * 1000000};
   nanosleep(&pause, nullptr);
+  size_t stalled = c.output.size();
   kill(c.pid, SIGTERM);
   ASSERT_TRUE(pty_harness::WaitExit(c, kWait, /*read_output=*/false));
   EXPECT_TRUE(WIFEXITED(c.status));
   EXPECT_EQ(WEXITSTATUS(c.status), 143);
   EXPECT_NE(c.modes.c_lflag & ICANON, 0u);  // the terminal's settings are back all the same
+  // Reading again, the terminal gets the whole restore and the kept screen: the frames it
+  // never took made room for them.
+  pty_harness::WaitFor(c, "\x1b[?1049l", 500, stalled);
+  size_t left = c.output.find("\x1b[?1049l", stalled);
+  ASSERT_NE(left, std::string::npos) << "alternate screen left on";
+  EXPECT_NE(c.output.find("\x1b[?1000l", stalled), std::string::npos) << "mouse reporting on";
+  for (int i = 0; i < 100; ++i) pty_harness::WaitFor(c, "\x01never", 5);
+  int rows = 0;
+  for (size_t at = left; (at = c.output.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
+  EXPECT_EQ(rows, host::kScreenRows) << "rows of the kept screen";
   pty_harness::Finish(c);
 }
 
@@ -572,17 +605,38 @@ TEST(Session, KeepScreenOnExitLeavesTheReportOnTheNormalScreen) {
   pty_harness::Finish(c);
 }
 
-TEST(Session, NoTerminalMeansStartFailsAndTouchesNothing) {
+// Runs body in a child; its exit code.
+int InChild(int (*body)()) {
   std::fflush(nullptr);
   pid_t p = fork();
-  if (p == 0) {
-    setsid();  // no controlling terminal any more
-    _exit(terminal::Start() ? 1 : 0);
-  }
+  if (p == 0) _exit(body());
   int st = 0;
-  ASSERT_EQ(waitpid(p, &st, 0), p);
-  EXPECT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 0);
+  if (waitpid(p, &st, 0) != p || !WIFEXITED(st)) return -1;
+  return WEXITSTATUS(st);
+}
+
+// Start's result (1 started, 0 not), and why not, as 10 * the failure.
+int StartAndSayWhy() {
+  bool ok = terminal::Start();
+  return (ok ? 1 : 0) + 10 * static_cast<int>(terminal::StartFailure());
+}
+
+TEST(Session, StartFailsTouchingNothingAndSaysWhy) {
+  // No controlling terminal at all.
+  EXPECT_EQ(InChild([] {
+              setsid();
+              return StartAndSayWhy();
+            }),
+            10 * static_cast<int>(terminal::Failure::kNoTerminal));
+  // Every descriptor in use: not "no terminal", so that the operator looks at the right thing.
+  EXPECT_EQ(InChild([] {
+              rlimit lim{32, 32};
+              setrlimit(RLIMIT_NOFILE, &lim);
+              while (open("/dev/null", O_RDONLY) >= 0) {
+              }
+              return StartAndSayWhy();
+            }),
+            10 * static_cast<int>(terminal::Failure::kNoDescriptors));
 }
 
 TEST(Session, EndOfInputOnPlainDescriptorsEndsTheProgram) {

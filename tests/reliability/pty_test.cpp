@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -385,6 +387,68 @@ INSTANTIATE_TEST_SUITE_P(Reliability, PtyLost, ::testing::Values("record", "prom
 
 // ---------------------------------------------------------------------------------------------
 
+// A configuration file that never ends its first line: the wait on it still ends the program
+// the way a signal or the terminal asks, at once and with the terminal given back.
+struct OddConfigCase {
+  const char* what;
+  bool fifo;          // a FIFO whose writer never sends a line end; else a link to /dev/zero
+  int sig;            // sent once the program waits; 0: the terminal goes away instead
+  const char* shown;  // what the program shows before it is ended
+};
+
+class PtyOddConfig : public Session, public ::testing::WithParamInterface<OddConfigCase> {};
+
+TEST_P(PtyOddConfig, EndsWithinASecondWithTheTerminalRestored) {
+  const OddConfigCase oc = GetParam();
+  const fs::path cfg = dir_.path() / "TOLVANIK.CFG";
+  fs::remove(cfg);
+  int writer = -1;
+  if (oc.fifo) {
+    ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0);
+    writer = open(cfg.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "igm/", 4), 4);
+  } else {
+    fs::create_symlink("/dev/zero", cfg);
+  }
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(pty_harness::WaitFor(c_, oc.shown, Wait())) << c_.output;
+  Settle(c_, 100);
+  int64_t cpu_before = CpuMs(c_.pid);
+  Settle(c_, 300);
+  EXPECT_LT(CpuMs(c_.pid) - cpu_before, 100 * Scale()) << "CPU ms while waiting";
+  const int64_t t0 = NowMs();
+  size_t from = c_.output.size();
+  if (oc.sig) {
+    kill(c_.pid, oc.sig);
+  } else {
+    close(c_.master);
+    c_.master = -1;
+    c_.master_eof = true;
+  }
+  ASSERT_TRUE(pty_harness::WaitExit(c_, 3000 * Scale())) << "still running";
+  EXPECT_LT(NowMs() - t0, 1000 * Scale()) << "ms to end";
+  if (writer >= 0) close(writer);
+  ASSERT_TRUE(WIFEXITED(c_.status)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(c_.status), oc.sig ? 128 + oc.sig : 129);
+  if (oc.sig) ExpectRestored(from);
+  ExpectDatabaseUnchanged();
+  tally::Cases(1);
+  tally::Survived(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reliability, PtyOddConfig,
+    ::testing::Values(OddConfigCase{"FifoSigterm", true, SIGTERM, "\x1b[?1049h"},
+                      OddConfigCase{"FifoSigint", true, SIGINT, "\x1b[?1049h"},
+                      OddConfigCase{"FifoSighup", true, SIGHUP, "\x1b[?1049h"},
+                      OddConfigCase{"FifoTerminalLost", true, 0, "\x1b[?1049h"},
+                      // Read up to its limit, then the missing-database report's pause.
+                      OddConfigCase{"DevZeroSigterm", false, SIGTERM, "Terminating"}),
+    [](const ::testing::TestParamInfo<OddConfigCase>& i) { return std::string(i.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+
 TEST_F(Session, TooSmallTerminalThenGrowingBackRepaintsTheRecordScreen) {
   std::vector<host::Cell> want = ExpectedRecordScreen();
   ASSERT_TRUE(Start());
@@ -529,6 +593,30 @@ TEST_F(Session, HostileNamesReachTheTerminalAsGlyphsOnly) {
   ExpectCleanOutput();
   ExpectDatabaseUnchanged();
   tally::Cases(5);
+}
+
+// With too few descriptors free to open the terminal, the program says so and ends with the
+// number for too many open files, not with "no terminal".
+TEST_F(Session, TooFewFreeDescriptorsEndWith4AndSaySo) {
+  if (std::getenv("TOLVANIK_VALGRIND")) GTEST_SKIP() << "valgrind needs descriptors of its own";
+  const std::string bin = bin_;
+  ASSERT_TRUE(pty_harness::Spawn(c_, [bin] {
+    close_range(3, ~0u, 0);
+    // Standard input, output and error, and one more: enough for loading the program, not for
+    // the terminal and its signal pipe.
+    rlimit lim{4, 4};
+    setrlimit(RLIMIT_NOFILE, &lim);
+    execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+    return 127;
+  }));
+  ASSERT_TRUE(pty_harness::WaitExit(c_, Wait()));
+  ASSERT_TRUE(WIFEXITED(c_.status));
+  EXPECT_EQ(WEXITSTATUS(c_.status), 4);
+  pty_harness::WaitFor(c_, "open files", 200);
+  EXPECT_NE(c_.output.find("too many open files"), std::string::npos) << c_.output;
+  EXPECT_EQ(c_.output.find("\x1b[?1049h"), std::string::npos) << "the terminal untouched";
+  ExpectDatabaseUnchanged();
+  tally::Cases(1);
 }
 
 // A file fault on the real terminal: the report comes after the terminal was given back.
