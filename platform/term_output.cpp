@@ -315,10 +315,11 @@ std::string Notice(Shown& shown, int rows, int cols) {
   std::string first = "Please enlarge the terminal to at least 80 x 25";
   if (static_cast<int>(first.size()) > cols) first = "Need 80 x 25";
   std::string second = "(now " + std::to_string(cols) + " x " + std::to_string(rows) + ")";
-  std::string lines[2] = {first, second};
-  int top = (rows - 2) / 2;
+  // Keys are dropped while the screen is hidden; Ctrl+C still ends the program.
+  std::string lines[3] = {first, second, "Ctrl+C quits"};
+  int top = (rows - 3) / 2;
   if (top < 0) top = 0;
-  for (int i = 0; i < 2 && top + i < rows; ++i) {
+  for (int i = 0; i < 3 && top + i < rows; ++i) {
     std::string& t = lines[i];
     if (static_cast<int>(t.size()) > cols) t.resize(static_cast<size_t>(cols));
     out += Cup(top + i, (cols - static_cast<int>(t.size())) / 2);

@@ -430,19 +430,23 @@ void HandleSignals() {
   }
 }
 
+constexpr uint8_t kCtrlC = 3;
+
 // True while the terminal is known to be smaller than the screen (the size notice is up).
 bool ScreenHidden(const Session& s) {
   return s.rows > 0 && s.cols > 0 && (s.rows < host::kScreenRows || s.cols < host::kScreenCols);
 }
 
 // While the size notice hides the screen, keys and clicks are dropped: the operator cannot see
-// what they would do to live data. Mouse reports still arrive as released buttons, so that no
-// button stays held in a tracking loop.
+// what they would do to live data. Ctrl+C, which the notice offers, ends the program as SIGINT
+// would. Mouse reports still arrive as released buttons, so that no button stays held in a
+// tracking loop.
 void Deliver() {
   Session& s = S();
   const bool hidden = ScreenHidden(s);
   for (const term_input::Event& e : s.events) {
     if (e.kind == term_input::Event::kKey) {
+      if (hidden && e.key.ch == kCtrlC) Exit(kExitSignalBase + SIGINT);
       if (!hidden) host::PushKeyStroke(e.key);
     } else {
       host::MouseReport(hidden ? 0 : e.buttons, e.col, e.row, e.shift);

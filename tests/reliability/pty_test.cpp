@@ -130,6 +130,17 @@ class Vt {
   }
   void Resize(int rows, int cols) { vterm_set_size(vt_, rows, cols); }
 
+  // The text of a row (0-based) as the terminal shows it, ASCII only.
+  std::string Row(int row, int cols) const {
+    std::string t;
+    for (int c = 0; c < cols; ++c) {
+      VTermScreenCell vc;
+      vterm_screen_get_cell(screen_, VTermPos{row, c}, &vc);
+      t += vc.chars[0] > 0 && vc.chars[0] < 128 ? static_cast<char>(vc.chars[0]) : ' ';
+    }
+    return t;
+  }
+
   // "" when the terminal shows the cells (glyphs and colours), else the first difference.
   std::string Differs(const std::vector<host::Cell>& cells) const {
     term_output::Settings s;
@@ -474,6 +485,30 @@ TEST_F(Session, TooSmallTerminalThenGrowingBackRepaintsTheRecordScreen) {
   }
   QuitAndExpectCleanEnd();
   tally::Cases(3);
+}
+
+TEST_F(Session, CtrlCQuitsFromTheTooSmallNoticeAndOtherKeysStayDropped) {
+  ASSERT_TRUE(Start(20, 70));
+  ASSERT_TRUE(pty_harness::WaitFor(c_, "Ctrl+C quits", Wait())) << c_.output;
+  Settle(c_, 60);
+  Vt vt;
+  vt.Resize(20, 70);
+  vt.FeedAll(c_);
+  std::string shown;
+  for (int r = 0; r < 20; ++r) shown += vt.Row(r, 70) + "\n";
+  EXPECT_NE(shown.find("at least 80 x 25"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Ctrl+C quits"), std::string::npos) << shown;
+  pty_harness::Type(c_, "F]Q\r");  // unseen: a toggle would write, Q would quit
+  Settle(c_, 100);
+  EXPECT_FALSE(c_.exited);
+  size_t from = c_.output.size();
+  pty_harness::Type(c_, "\x03");
+  ASSERT_TRUE(pty_harness::WaitExit(c_, Wait())) << "still running after Ctrl+C";
+  ASSERT_TRUE(WIFEXITED(c_.status));
+  EXPECT_EQ(WEXITSTATUS(c_.status), 130);
+  ExpectRestored(from);
+  ExpectDatabaseUnchanged();
+  tally::Cases(1);
 }
 
 TEST_F(Session, ResizeStormEndsInACorrectFullRepaint) {
