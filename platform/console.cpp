@@ -66,9 +66,12 @@ bool WaitForKeyOrClick(uint8_t& key) {
     host::SetTimedWork(false);
     bool typed = host::KeyWaiting();
     host::SetTimedWork(true);
-    if (typed) return false;
+    // A click that came with a keystroke goes first: its key is then read before the typed one.
     uint16_t clicks = host::TakeReleaseCount(0);
-    if (clicks == 0) continue;
+    if (clicks == 0) {
+      if (typed) return false;
+      continue;
+    }
     const ClickRegion* r = RegionAt(host::MouseCol(), host::MouseRow());
     uint64_t now = host::Millis();
     if (r && !r->double_click) {
@@ -80,6 +83,7 @@ bool WaitForKeyOrClick(uint8_t& key) {
       key = r->key;
       return true;
     }
+    if (typed) return false;
     first = r;
     first_at = now;
   }
