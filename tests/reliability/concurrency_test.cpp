@@ -217,7 +217,8 @@ TEST(Concurrency, NoLockOutlivesItsAccess) {
   editor::state.RecordIndex = 2;
   editor::LoadCurrentRecord();
   EXPECT_TRUE(second_open_works()) << "after LoadCurrentRecord";
-  editor::SaveCurrentRecord();
+  editor::state.CurrentRecord.SetNumber(Field::Gems, 3);  // so that the save writes
+  EXPECT_EQ(editor::SaveCurrentRecord(), editor::SaveOutcome::kWritten);
   EXPECT_TRUE(second_open_works()) << "after SaveCurrentRecord";
   editor::LoadSearchRecord(1);
   EXPECT_TRUE(second_open_works()) << "after LoadSearchRecord";
