@@ -5,11 +5,10 @@
 // field; the visible part scrolls under the cursor, with an arrow at each end while text is
 // hidden on that side.
 //
-// Decisions where the behaviour was left open:
-// - ScrollStringField with a Width below 3 uses 3 (one text column between the arrows).
-// - A scrolling field's case rule is always 3 (taken and shown as typed); nothing sets another.
-// - The check-box and radio-button marks of the start-up belong to components this program
-//   never reaches; nothing here keeps them.
+// A scrolling field is at least 3 columns wide, so one text column stays between the arrows,
+// and takes its text as typed (case rule 3): nothing in the kit asks for another. The start-up's
+// check-box and radio-button marks belong to components this program never reaches, so nothing
+// here keeps them.
 #pragma once
 
 #include <cstdint>

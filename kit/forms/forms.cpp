@@ -13,11 +13,6 @@ State state;
 
 namespace {
 
-constexpr std::array<KeyCode, kNavKeyCount> kDefaultNavigationKeys = {
-    input::kTab,  input::kShiftTab, input::kF10,      input::kEsc,   input::kUp,
-    input::kDown, input::kAltLeft,  input::kAltRight, input::kCtrlE,
-};
-
 void SetError(int16_t code) {
   state.LastError = code;
 }
@@ -153,17 +148,7 @@ void RestoreTarget(const SavedTarget& t) {
 void Start() {
   for (auto& fm : state.Forms) FreeForm(fm);
   state = State();
-  state.NavigationKeys = kDefaultNavigationKeys;
   state.ErrorTextProc = ErrorText;
-  state.ValidationTitle = " Validation Error ";
-  state.InvalidNumberText = "Invalid number - make correction!";
-  state.DateErrorText = "Date Error: format is ";
-  state.RangeErrorText = "Error value must be in the range ";
-  state.RangeJoiner = " to ";
-  state.EmptyFieldText = "This field cannot be empty!";
-  state.FieldFullTitle = " Field Full ";
-  state.FieldFullText =
-      "The field is full. Press Ins to change to overtype|mode or delete some characters.";
 }
 
 ShortString ErrorText(int16_t code) {

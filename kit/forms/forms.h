@@ -5,38 +5,33 @@
 // dialogs, slots 1-10 the application's forms. Fields are numbered 1, 2, 3 ... in the order
 // they are added; the number and the position in the list are used interchangeably.
 //
-// Decisions where the engine's behaviour was left open:
-// - RunForm refuses a form without fields, or with a field that never got a kind (AddField
-//   without StringField, LongIntField, AddButton ...): it records 1005 respectively 1004 and
-//   returns the cancel code 117 without reading a key, so every caller treats it as
-//   cancelled and none can loop on it. With no form at all it records 1003.
-// - LongIntField, SpinLongField, ScrollStringField, AddButton and AddDefaultButton given a
-//   number that names no field do nothing and record nothing; StringField records 1005 (and
-//   so do the kind operations added here for the byte, word, integer, real and date kinds).
-// - Byte, word, integer, real and date fields have creating operations here (ByteField,
-//   WordField, IntegerField, RealField, DateField), shaped like LongIntField.
-// - A date is held as a day number (1 = 01/01/1900, 0 = no date); two-digit years 00-49 are
-//   2000-2049, 50-99 are 1950-1999.
-// - The clear key leaves buttons alone (their text is the caption).
-// - One press of the mouse is one event: after a click's key procedure, and before a click on
-//   a field with the hot key 500 is applied, RunForm waits for the release; a click outside
-//   every field is dropped after the release. A click the window layer claimed but left as a
-//   click is looked at in interior coordinates, like every other.
-// - Keys reach the current field only while it is editable; a run whose start field is
-//   protected or no tab stop starts in the next field. A second run draws the field that had
-//   the focus in the first one inactive before it enters its start field.
-// - A right-to-left field whose text fills it has no fill position to place the cursor on by
-//   mouse: its first column is index 1 (index 0 there would let overtype push the text past
-//   the field, and the variable would hold characters the screen does not show).
-// - A second CreateTempForm while one is live records 1002 and changes nothing (one slot).
-// - DisposeFields also forgets the default button, so that new fields start without one.
-// - Exit codes 1 and 2 move the focus only when a hot-key procedure returns them with its
-//   field; from a field's key procedure (a button made with code 1 or 2) they move nothing.
-// - A key hook that ends the run (event 99) also ends the event: its key reaches neither the
-//   form keys nor the field, so Esc cannot turn 107 into 117 and no character is typed into
-//   (and stored over) the variables the hook has just had reloaded.
-// - An enter-field hook that names no field is ignored like one naming a protected field, so
-//   the focus always rests on a field of the form.
+// RunForm refuses a form without fields (1005), with a field that never got a kind (1004), or
+// no form at all (1003): it returns the cancel code 117 without reading a key, so no caller can
+// loop on it. The kind operations given a number that names no field do nothing and record
+// nothing, except StringField and the byte, word, integer, real and date kinds, which record
+// 1005; those five kinds have creating operations shaped like LongIntField. A date is a day
+// number (1 = 01/01/1900, 0 = no date); two-digit years 00-49 are 2000-2049, 50-99 1950-1999.
+//
+// One press of the mouse is one event: after a click's key procedure, and before a click on a
+// field with the hot key 500 is applied, RunForm waits for the release; a click outside every
+// field is dropped after the release. A click the window layer claimed but left as a click is
+// looked at in interior coordinates, like every other. Keys reach the current field only while
+// it is editable; a run whose start field is protected or no tab stop starts in the next one,
+// and a second run draws the field that had the focus in the first inactive before entering.
+//
+// A right-to-left field whose text fills it has no fill position for the mouse to put the
+// cursor on: its first column is index 1, since index 0 would let overtype push the text past
+// the field and leave the variable holding characters the screen does not show. The clear key
+// leaves buttons alone (their text is the caption). A second CreateTempForm while one is live
+// records 1002 and changes nothing (there is one slot), and DisposeFields also forgets the
+// default button, so that new fields start without one.
+//
+// Exit codes 1 and 2 move the focus only when a hot-key procedure returns them with its field;
+// from a field's key procedure (a button made with code 1 or 2) they move nothing. A key hook
+// that ends the run (event 99) also ends the event: its key reaches neither the form keys nor
+// the field, so Esc cannot turn 107 into 117 and nothing is typed over the variables the hook
+// has just had reloaded. An enter-field hook that names no field is ignored like one naming a
+// protected field, so the focus always rests on a field of the form.
 #pragma once
 
 #include <array>
@@ -153,6 +148,12 @@ enum NavKey : uint8_t {
   kNextFieldKey2 = 7,
   kClearFieldKey = 8,
   kNavKeyCount = 9,
+};
+
+// The navigation keys a form starts with, in NavKey order.
+inline constexpr std::array<KeyCode, kNavKeyCount> kDefaultNavigationKeys = {
+    input::kTab,  input::kShiftTab, input::kF10,      input::kEsc,   input::kUp,
+    input::kDown, input::kAltLeft,  input::kAltRight, input::kCtrlE,
 };
 
 // Exit codes.
@@ -308,17 +309,18 @@ struct State {
   bool FieldFullMessage = true;
   uint16_t DefaultFieldOptions = 9;
   bool FormValidateAll = false;
-  std::array<KeyCode, kNavKeyCount> NavigationKeys{};
+  std::array<KeyCode, kNavKeyCount> NavigationKeys = kDefaultNavigationKeys;
 
   // Messages (declared capacities in brackets).
-  ShortString ValidationTitle;    // [40]
-  ShortString InvalidNumberText;  // [60]
-  ShortString DateErrorText;      // [60]
-  ShortString RangeErrorText;     // [60]
-  ShortString RangeJoiner;        // [20]
-  ShortString EmptyFieldText;     // [40]
-  ShortString FieldFullTitle;     // [20]
-  ShortString FieldFullText;      // [100]
+  ShortString ValidationTitle = " Validation Error ";                   // [40]
+  ShortString InvalidNumberText = "Invalid number - make correction!";  // [60]
+  ShortString DateErrorText = "Date Error: format is ";                 // [60]
+  ShortString RangeErrorText = "Error value must be in the range ";     // [60]
+  ShortString RangeJoiner = " to ";                                     // [20]
+  ShortString EmptyFieldText = "This field cannot be empty!";           // [40]
+  ShortString FieldFullTitle = " Field Full ";                          // [20]
+  ShortString FieldFullText =
+      "The field is full. Press Ins to change to overtype|mode or delete some characters.";  // [100]
 };
 extern State state;
 

@@ -14,12 +14,9 @@ uint8_t DetectAdapter() {
 void Start() {
   state = State();
   DetectAdapter();
-  state.ForceMono = false;
-  state.ButtonPressMs = 100;
   // A monochrome display runs the monochrome text mode; the host keeps one cell buffer for both.
   state.ColourMode = host::ColourDisplay();
   state.VideoCells = host::VideoCells();
-  state.ScreenCols = 80;
   state.ScreenRows = host::kScreenRows;
 }
 

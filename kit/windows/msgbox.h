@@ -1,12 +1,9 @@
 // Message box and yes/no box: a centred, movable dialog window with up to three push buttons.
 //
-// Decisions of this implementation:
-// - When the dialog's window cannot be created (no memory even with the reserve lifted), the
-//   dialog shows nothing, waits for nothing and touches no other window: it returns
-//   EscapeResult, the choice that stands for "cancelled" (AskYesNo gives 2, No, so that no
-//   caller takes a box it never showed for consent; MessageBox gives 1).
-// - The button row's width counts only the buttons that are shown (a third caption without a
-//   second one adds no width).
+// A box whose window cannot be created (no memory even with the reserve lifted) shows nothing,
+// waits for nothing and touches no other window: it returns EscapeResult, the choice that
+// stands for "cancelled", so that no caller takes a box it never showed for consent (AskYesNo
+// gives 2, No). The button row's width counts only the buttons shown.
 #pragma once
 
 #include <cstdint>

@@ -205,6 +205,58 @@ void KeepRestoreBounds(Window& w, const Bounds& b) {
   w.HasRestore = true;
 }
 
+// The outline of a resize, in screen cells; its top-left corner stays where the window's is.
+struct Outline {
+  int x1, y1, x2, y2;
+};
+
+// Composes the stack without showing it (the outline's cells come back from the composition)
+// and draws the window's own rectangle as the first outline straight onto the screen.
+Outline BeginOutline(Window& w) {
+  ComposeAll();
+  const int x1 = w.Left(), y1 = w.Top();
+  Outline o{x1, y1, x1 + w.Width() - 1, y1 + w.Height() - 1};
+  screen::SelectPage(0);
+  PointerOff pointer;
+  PaintOutline(o.x1, o.y1, o.x2, o.y2);
+  return o;
+}
+
+// Moves the outline's bottom-right corner towards the wanted cell: at least the window's
+// minimum size, at most its limits, and never less than one cell or more than a byte counts.
+void ReachCorner(const Window& w, Outline& o, int wantX, int wantY) {
+  if (wantX == o.x2 && wantY == o.y2) return;
+  int x2 = std::min(std::max(wantX, o.x1 + w.MinWidth - 1), int{w.Limit.Right});
+  int y2 = std::min(std::max(wantY, o.y1 + w.MinHeight - 1), int{w.Limit.Bottom});
+  x2 = std::clamp(x2, o.x1, o.x1 + 254);
+  y2 = std::clamp(y2, o.y1, o.y1 + 254);
+  if (x2 == o.x2 && y2 == o.y2) return;
+  PointerOff pointer;
+  RestoreOutline(o.x1, o.y1, o.x2, o.y2);
+  PaintOutline(o.x1, o.y1, x2, y2);
+  o.x2 = x2;
+  o.y2 = y2;
+}
+
+// The window takes the outline's rectangle with a fresh buffer (the same size too, as the
+// caller redraws the contents); it is zoomed when that fills its limits, with the bounds before
+// as the way back. Without memory for the new size it stays as it was.
+void TakeOutline(Window& w, const Outline& o) {
+  const int width = o.x2 - o.x1 + 1, height = o.y2 - o.y1 + 1;
+  if (width == w.Width() && height == w.Height()) {
+    Reshape(w, w.Left(), w.Top(), w.Width(), w.Height());
+    return;
+  }
+  const bool fills = FillsLimits(w, o.x1, o.y1, width, height);
+  const bool wasZoomed = IsZoomed(w);
+  const Bounds old = BoundsOf(w);
+  if (!Reshape(w, static_cast<int16_t>(o.x1), static_cast<int16_t>(o.y1),
+               static_cast<int16_t>(width), static_cast<int16_t>(height)))
+    return;
+  if (fills && !wasZoomed) KeepRestoreBounds(w, old);
+  misc::SetBitTo(w.Flags, kZoomedBit, fills);
+}
+
 }  // namespace
 
 void FollowLeftButton(bool show, const std::function<void(uint8_t x, uint8_t y, bool held)>& at) {
@@ -369,53 +421,17 @@ void ResizeWindow(bool ByMouse, [[maybe_unused]] uint8_t X, [[maybe_unused]] uin
   const bool pointerShown = input::MouseShown();
   SelectWindow(w->Id);
   const bool wasAbsolute = screen::SwapAbsolute(true);
-  ComposeAll();
-
-  const int x1 = w->Left(), y1 = w->Top();
-  int x2 = x1 + w->Width() - 1, y2 = y1 + w->Height() - 1;
-  screen::SelectPage(0);
-  {
-    PointerOff pointer;
-    PaintOutline(x1, y1, x2, y2);
-  }
+  Outline o = BeginOutline(*w);
   uint8_t cx, cy, cursorStart, cursorEnd;
   screen::GetCursor(cx, cy, cursorStart, cursorEnd);
   screen::HideCursor();
 
-  // The outline's bottom-right corner follows the wanted cell: at least the minimum size, at
-  // most the limits, and never less than one cell or more than a byte can count.
-  auto reach = [&](int wantX, int wantY) {
-    if (wantX == x2 && wantY == y2) return;
-    int nx2 = std::min(std::max(wantX, x1 + w->MinWidth - 1), int{w->Limit.Right});
-    int ny2 = std::min(std::max(wantY, y1 + w->MinHeight - 1), int{w->Limit.Bottom});
-    nx2 = std::clamp(nx2, x1, x1 + 254);
-    ny2 = std::clamp(ny2, y1, y1 + 254);
-    if (nx2 == x2 && ny2 == y2) return;
-    PointerOff pointer;
-    RestoreOutline(x1, y1, x2, y2);
-    PaintOutline(x1, y1, nx2, ny2);
-    x2 = nx2;
-    y2 = ny2;
-  };
   if (ByMouse)
-    FollowLeftButton(true, [&](uint8_t x, uint8_t y, bool) { reach(x, y); });
+    FollowLeftButton(true, [&](uint8_t x, uint8_t y, bool) { ReachCorner(*w, o, x, y); });
   else
-    FollowArrowKeys([&](int dx, int dy) { reach(x2 + dx, y2 + dy); });
+    FollowArrowKeys([&](int dx, int dy) { ReachCorner(*w, o, o.x2 + dx, o.y2 + dy); });
 
-  const int width = x2 - x1 + 1, height = y2 - y1 + 1;
-  if (width != w->Width() || height != w->Height()) {
-    const bool fills = FillsLimits(*w, x1, y1, width, height);
-    const bool wasZoomed = IsZoomed(*w);
-    const Bounds old = BoundsOf(*w);
-    if (Reshape(*w, static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(width),
-                static_cast<int16_t>(height))) {
-      if (fills && !wasZoomed) KeepRestoreBounds(*w, old);
-      misc::SetBitTo(w->Flags, kZoomedBit, fills);
-    }
-  } else {
-    // Same size: a fresh buffer all the same, as the caller redraws the contents.
-    Reshape(*w, w->Left(), w->Top(), w->Width(), w->Height());
-  }
+  TakeOutline(*w, o);
   SelectWindow(w->Id);
   DrawWindow(w->Id);
   screen::SetAbsolute(wasAbsolute);

@@ -6,20 +6,18 @@
 // target) and make the change visible with RecomposeScreen or RefreshScreen. When the last window
 // closes the background comes back, cells and cursor exactly as they were.
 //
-// Decisions of this implementation:
-// - The composition buffer is a fixed 80 x 25 array in the module state; it is not booked
-//   against the heap budget (it exists from start-up, like the screen's own memory).
-// - When the background page cannot be allocated for the first window, or the heap has no room
-//   left for the window once the page is taken, CreateWindow releases the page again and returns
-//   0: the stack stays empty and the screen stays the target.
-// - Ids are bytes: when the largest open Id is 255 there is no next number, and CreateWindow
-//   returns 0 rather than hand out an Id that means "no window".
-// - RefreshScreen with no window open does nothing (the composition buffer is stale then, and
-//   copying it would wipe what the program wrote to the screen meanwhile).
-// - "No restore bounds" is a flag of its own (HasRestore) rather than 0 in RestoreLeft: a window
-//   moved to column 0 or left of it and then zoomed must still come back to where it was.
-// - A title that is cut in a window too narrow to hold any of its characters shows as much of
-//   the ".." mark as fits (nothing for a width of 10 or less).
+// The composition buffer is a fixed 80 x 25 array in the module state, not booked against the
+// heap budget: like the screen's own memory it exists from start-up. When the background page
+// cannot be allocated for the first window, or no room is left for the window once the page is
+// taken, CreateWindow gives the page back and returns 0, so the stack stays empty and the screen
+// stays the target. Ids are bytes: with 255 open there is no next number, and CreateWindow
+// returns 0 rather than hand out the Id that means "no window".
+//
+// RefreshScreen with no window open does nothing: the composition buffer is stale then, and
+// copying it would wipe what the program wrote to the screen meanwhile. "No restore bounds" is
+// a flag of its own (HasRestore) rather than 0 in RestoreLeft, so that a window moved to column
+// 0 or left of it and then zoomed still comes back to where it was. A title cut in a window too
+// narrow for any of its characters shows as much of the ".." mark as fits.
 #pragma once
 
 #include <array>
@@ -87,13 +85,13 @@ struct Limits {
 
 // One open window. The screen layer's part (Target) holds the cells, the size (frame
 // included), the screen position of the top-left cell, the inner area as the target's view,
-// the relative-coordinates flag (Flags bit 6 lives there, so that SetAbsolute on the window
-// target and the window's flag are one and the same) and the window's own cursor.
+// the coordinate mode (Flags bit 6 lives there, inverted as Absolute, so that SetAbsolute on the
+// window target and the window's flag are one and the same) and the window's own cursor.
 struct Window {
   screen::WindowTarget Target;
   Window* Next = nullptr;  // the window above this one, none for the top window
   uint8_t Style = 0;       // frame style (DrawBox styles; 7 and 8 bevels)
-  uint8_t Flags = 0;       // bits above; bit 6 is read from Target.Relative
+  uint8_t Flags = 0;       // bits above; bit 6 is read from Target.Absolute
   ShortString Title;       // at most 80 characters; empty: no title
   std::array<uint8_t, kElementCount> Colours{};  // elements 4-14
   uint8_t Id = 0;
