@@ -197,9 +197,22 @@ std::vector<Case> Cases() {
   v.push_back({"held open by a second editor at start", standard,
                [](const fs::path& d) { LockByAnotherProgram(d / kDb, true); }, 5,
                three.substr(0, 107) + std::string(107, 'M') + three.substr(214)});
-  v.push_back({"a write that fails", standard,
+  // Record 0's dungeon flag set, so that F changes the record and it is written.
+  auto flag_set = [standard, three](const fs::path& d) {
+    standard(d);
+    std::string bytes = three;
+    bytes[98] = 1;
+    testing_support::WriteFile(d / kDb, bytes);
+  };
+  v.push_back({"a write that fails", flag_set,
                [](const fs::path&) {
                  dosfile::SetWriteFault([](const std::string&) -> int16_t { return 101; });
+                 rig::Key('F');
+               },
+               101, ""});
+  v.push_back({"a sync that fails", flag_set,
+               [](const fs::path&) {
+                 dosfile::SetSyncFault([](const std::string&) -> int16_t { return 101; });
                  rig::Key('F');
                },
                101, ""});
@@ -265,6 +278,30 @@ std::vector<Case> Cases() {
                  Quit();
                },
                0, ""});
+  // A first line that never ends: the read stops after 64 KiB, the path is the first 255 bytes
+  // (NULs here, so no file is named) and the missing-database report follows.
+  v.push_back({"configuration is a link to /dev/zero",
+               [standard](const fs::path& d) {
+                 standard(d);
+                 fs::remove(d / "TOLVANIK.CFG");
+                 fs::create_symlink("/dev/zero", d / "TOLVANIK.CFG");
+               },
+               [](const fs::path&) {}, 0, "", false});
+  v.push_back({"configuration is a 4 GiB sparse file",
+               [standard](const fs::path& d) {
+                 standard(d);
+                 testing_support::WriteFile(d / "TOLVANIK.CFG", "");
+                 fs::resize_file(d / "TOLVANIK.CFG", uint64_t{4} << 30);
+               },
+               [](const fs::path&) {}, 0, "", false});
+  // The C calls would stop at the NUL and open igm/HALVORNE.DAT itself.
+  v.push_back({"a NUL byte in the configured path",
+               [standard](const fs::path& d) {
+                 standard(d);
+                 testing_support::WriteFile(d / "TOLVANIK.CFG",
+                                            std::string("igm/HALVORNE.DAT\0/\n", 19));
+               },
+               [](const fs::path&) {}, 0, ""});
   return v;
 }
 
@@ -295,7 +332,8 @@ void RunCase(const Case& c) {
     const fs::path d = dir.path();
     c.setup(d);
     const std::string db_before = rig::Slurp(d / kDb);
-    const std::string cfg_before = rig::Slurp(d / "TOLVANIK.CFG");
+    // A configuration that never ends (a link to /dev/zero) is not read back here.
+    const std::string cfg_before = c.cfg_same ? rig::Slurp(d / "TOLVANIK.CFG") : "";
     rig::Run run = rig::Forked(
         [&c, d]() {
           rig::Install();
