@@ -3,96 +3,143 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
+
 #include "tests/editor/support.h"
 
 namespace {
 
 using editor::Field;
-using editor::FieldKind;
 using editor::PlayerRecord;
 
-TEST(PlayerRecordLayout, OffsetsWidthsKindsAndKeys) {
-  struct Row {
-    Field field;
-    uint8_t offset, width;
-    FieldKind kind;
-    char key;
-  } const rows[] = {
-      {Field::RealName, 0, 51, FieldKind::Text, '1'},
-      {Field::LordName, 51, 21, FieldKind::Text, '2'},
-      {Field::LordPlayerNumber, 72, 1, FieldKind::U8, '3'},
-      {Field::VisitsToday, 73, 1, FieldKind::U8, '4'},
-      {Field::MaxHitPoints, 74, 2, FieldKind::S16, '5'},
-      {Field::StrengthPoints, 76, 2, FieldKind::S16, '6'},
-      {Field::DefensePoints, 78, 2, FieldKind::S16, '7'},
-      {Field::CharmPoints, 80, 2, FieldKind::S16, '8'},
-      {Field::Gems, 82, 2, FieldKind::S16, '0'},
-      {Field::ForestFights, 84, 2, FieldKind::S16, '9'},
-      {Field::KidsAdopted, 86, 2, FieldKind::S16, 'C'},
-      {Field::DrunkMeter, 88, 1, FieldKind::S8, 'E'},
-      {Field::SkillPoints, 89, 1, FieldKind::U8, 'D'},
-      {Field::WisdomPoints, 90, 4, FieldKind::S32, 'B'},
-      {Field::GoldCoins, 94, 4, FieldKind::S32, 'A'},
-      {Field::InDungeon, 98, 1, FieldKind::Flag, 'F'},
-      {Field::HadDance, 99, 1, FieldKind::Flag, 'H'},
-      {Field::DrunkPunch, 100, 1, FieldKind::Flag, 'I'},
-      {Field::AsleepInIgm, 101, 1, FieldKind::Flag, 'K'},
-      {Field::SwitchedMusic, 102, 1, FieldKind::Flag, 'L'},
-      {Field::UnderAttack, 103, 1, FieldKind::Flag, 'M'},
-      {Field::UsedKitchen, 104, 1, FieldKind::Flag, 'N'},
-      {Field::HadFairyFood, 105, 1, FieldKind::Flag, 'J'},
-      {Field::HadCocktail, 106, 1, FieldKind::Flag, 'G'},
+// A record as another program would write it, laid down byte by byte at the offsets of the file
+// format with no help from the editor's table: every field holds a value of its own, the signed
+// ones negative or at their limits, the unsigned ones above 127, the flags 1 to 9.
+PlayerRecord HandMade() {
+  PlayerRecord r;
+  r.bytes.fill(0x5A);  // what lies after each name's length
+  auto put = [&r](size_t at, std::initializer_list<uint8_t> b) {
+    std::copy(b.begin(), b.end(), r.bytes.begin() + static_cast<std::ptrdiff_t>(at));
   };
-  static_assert(sizeof(PlayerRecord) == editor::RecordSize);
-  for (const Row& r : rows) {
-    const editor::FieldInfo& f = editor::Info(r.field);
-    SCOPED_TRACE(r.key);
-    EXPECT_EQ(f.offset, r.offset);
-    EXPECT_EQ(f.width, r.width);
-    EXPECT_EQ(f.kind, r.kind);
-    EXPECT_EQ(f.key, r.key);
-    Field by_key;
-    ASSERT_TRUE(editor::FieldForKey(static_cast<char>(std::tolower(r.key)), by_key));
-    EXPECT_EQ(by_key, r.field);
-  }
-  Field none;
-  for (char k : {'O', 'P', 'R', 'Q', 'S', '*'}) EXPECT_FALSE(editor::FieldForKey(k, none)) << k;
+  put(0, {5, 'A', 'l', 'i', 'c', 'e'});  // RealName, 1 + 50 bytes
+  put(51, {3, 'B', 'o', 'b'});           // LordName, 1 + 20 bytes
+  put(72, {159});                        // LordPlayerNumber
+  put(73, {200});                        // VisitsToday
+  put(74, {0x34, 0x12});                 // MaxHitPoints 4660
+  put(76, {0xFF, 0x7F});                 // StrengthPoints 32767
+  put(78, {0x00, 0x80});                 // DefensePoints -32768
+  put(80, {0xFE, 0xFF});                 // CharmPoints -2
+  put(82, {0x02, 0x01});                 // Gems 258
+  put(84, {0x01, 0x02});                 // ForestFights 513
+  put(86, {0x0A, 0x01});                 // KidsAdopted 266
+  put(88, {0x92});                       // DrunkMeter -110
+  put(89, {0xF0});                       // SkillPoints 240
+  put(90, {0x78, 0x56, 0x34, 0x12});     // WisdomPoints 305419896
+  put(94, {0x00, 0x94, 0x35, 0x77});     // GoldCoins 2000000000
+  put(98, {1, 2, 3, 4, 5, 6, 7, 8, 9});  // flags InDungeon ... HadCocktail
+  return r;
 }
 
-TEST(PlayerRecordLayout, NumbersAreLittleEndianAndTouchOnlyTheirBytes) {
+TEST(PlayerRecordLayout, AHandMadeRecordReadsBackThroughEveryKeyAndAccessor) {
+  static_assert(sizeof(PlayerRecord) == editor::RecordSize);
+  const PlayerRecord r = HandMade();
+  // Each edit key's field, by its storage name, reads the value laid down for it.
+  struct Case {
+    char key;
+    const char* name;
+    int32_t value;
+  } const cases[] = {
+      {'3', "LordPlayerNumber", 159},
+      {'4', "VisitsToday", 200},
+      {'5', "MaxHitPoints", 4660},
+      {'6', "StrengthPoints", 32767},
+      {'7', "DefensePoints", -32768},
+      {'8', "CharmPoints", -2},
+      {'0', "Gems", 258},
+      {'9', "ForestFights", 513},
+      {'C', "KidsAdopted", 266},
+      {'E', "DrunkMeter", -110},
+      {'D', "SkillPoints", 240},
+      {'B', "WisdomPoints", 305419896},
+      {'A', "GoldCoins", 2000000000},
+      {'F', "InDungeon", 1},
+      {'H', "HadDance", 2},
+      {'I', "DrunkPunch", 3},
+      {'K', "AsleepInIgm", 4},
+      {'L', "SwitchedMusic", 5},
+      {'M', "UnderAttack", 6},
+      {'N', "UsedKitchen", 7},
+      {'J', "HadFairyFood", 8},
+      {'G', "HadCocktail", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Field f;
+    ASSERT_TRUE(editor::FieldForKey(static_cast<char>(std::tolower(c.key)), f));
+    EXPECT_STREQ(editor::Info(f).name, c.name);
+    EXPECT_EQ(r.Number(f), c.value);
+  }
+  Field f;
+  ASSERT_TRUE(editor::FieldForKey('1', f));
+  EXPECT_EQ(r.Text(f).str(), "Alice");
+  ASSERT_TRUE(editor::FieldForKey('2', f));
+  EXPECT_EQ(r.Text(f).str(), "Bob");
+  for (char k : {'O', 'P', 'R', 'Q', 'S', '*'}) EXPECT_FALSE(editor::FieldForKey(k, f)) << k;
+
+  // The named accessors agree with the same bytes.
+  EXPECT_EQ(r.RealName().str(), "Alice");
+  EXPECT_EQ(r.LordName().str(), "Bob");
+  EXPECT_EQ(r.LordPlayerNumber(), 159);
+  EXPECT_EQ(r.VisitsToday(), 200);
+  EXPECT_EQ(r.MaxHitPoints(), 4660);
+  EXPECT_EQ(r.StrengthPoints(), 32767);
+  EXPECT_EQ(r.DefensePoints(), -32768);
+  EXPECT_EQ(r.CharmPoints(), -2);
+  EXPECT_EQ(r.Gems(), 258);
+  EXPECT_EQ(r.ForestFights(), 513);
+  EXPECT_EQ(r.KidsAdopted(), 266);
+  EXPECT_EQ(r.DrunkMeter(), -110);
+  EXPECT_EQ(r.SkillPoints(), 240);
+  EXPECT_EQ(r.WisdomPoints(), 305419896);
+  EXPECT_EQ(r.GoldCoins(), 2000000000);
+  EXPECT_EQ(r.Flag(Field::HadCocktail), 9);
+}
+
+TEST(PlayerRecordLayout, NumbersAreStoredLittleEndianInTheirOwnBytesOnly) {
+  // Offsets and bytes as the file format has them; the value kept is what the width holds.
   struct Case {
     Field field;
     int32_t value;
+    size_t offset;
     std::vector<uint8_t> stored;
     int32_t reads_back;
   } const cases[] = {
-      {Field::MaxHitPoints, -5, {0xFB, 0xFF}, -5},
-      {Field::KidsAdopted, 1200, {0xB0, 0x04}, 1200},
-      {Field::GoldCoins, 2000000000, {0x00, 0x94, 0x35, 0x77}, 2000000000},
-      {Field::WisdomPoints, -2, {0xFE, 0xFF, 0xFF, 0xFF}, -2},
-      {Field::DrunkMeter, -110, {146}, -110},
-      {Field::SkillPoints, 200, {200}, 200},
-      {Field::LordPlayerNumber, 300, {44}, 44},  // the low 8 bits
-      {Field::Gems, 70000, {0x70, 0x11}, 4464},  // the low 16 bits
-      {Field::HadDance, 2, {2}, 2},
+      {Field::MaxHitPoints, -5, 74, {0xFB, 0xFF}, -5},
+      {Field::KidsAdopted, 1200, 86, {0xB0, 0x04}, 1200},
+      {Field::GoldCoins, 2000000000, 94, {0x00, 0x94, 0x35, 0x77}, 2000000000},
+      {Field::WisdomPoints, -2, 90, {0xFE, 0xFF, 0xFF, 0xFF}, -2},
+      {Field::DrunkMeter, -110, 88, {146}, -110},
+      {Field::SkillPoints, 200, 89, {200}, 200},
+      {Field::LordPlayerNumber, 300, 72, {44}, 44},  // the low 8 bits
+      {Field::Gems, 70000, 82, {0x70, 0x11}, 4464},  // the low 16 bits
+      {Field::HadDance, 2, 99, {2}, 2},
   };
   for (const Case& c : cases) {
-    PlayerRecord r;
-    r.bytes.fill(0xAA);
+    SCOPED_TRACE(editor::Info(c.field).name);
+    const PlayerRecord before = HandMade();
+    PlayerRecord r = before;
     r.SetNumber(c.field, c.value);
-    const editor::FieldInfo& f = editor::Info(c.field);
     for (size_t i = 0; i < editor::RecordSize; ++i) {
-      uint8_t want = i >= f.offset && i < f.offset + f.width ? c.stored[i - f.offset] : 0xAA;
-      EXPECT_EQ(r.bytes[i], want) << "byte " << i;
+      const bool own = i >= c.offset && i < c.offset + c.stored.size();
+      EXPECT_EQ(r.bytes[i], own ? c.stored[i - c.offset] : before.bytes[i]) << "byte " << i;
     }
     EXPECT_EQ(r.Number(c.field), c.reads_back);
   }
-  PlayerRecord r;
-  r.SetNumber(Field::GoldCoins, 1000000000);
-  r.SetNumber(Field::DrunkMeter, -20);
-  EXPECT_EQ(r.GoldCoins(), 1000000000);
-  EXPECT_EQ(r.DrunkMeter(), -20);
-  EXPECT_EQ(r.Number(Field::RealName), 0);
+  EXPECT_EQ(HandMade().Number(Field::RealName), 0);
 }
 
 TEST(PlayerRecordNames, ShorterNameLeavesTheOldCharactersBehind) {

@@ -280,7 +280,8 @@ TEST(WriterClipping, NeverWritesOutsideTheAreaOrTheBuffer) {
 }
 
 // The same with a buffer of exactly Width x Height cells, so that the sanitizer build sees
-// any read or write past its ends (readers included).
+// any read or write past its ends (readers included). A position beyond the buffer changes no
+// cell, reads nothing and copies nothing, in every build.
 TEST(WriterClipping, ExactBufferUnderTheSanitizer) {
   headless::Start();
   StartKit();
@@ -301,18 +302,38 @@ TEST(WriterClipping, ExactBufferUnderTheSanitizer) {
     screen::SelectWindowTarget(&w);
     for (uint8_t x : coords)
       for (uint8_t y : coords) {
+        // A read or copy at column 0, row 0 or past the buffer takes nothing. For the writers
+        // column 0 and row 0 centre the text, so only larger positions are beyond the buffer;
+        // past 250 the shapes' far corners wrap round into it.
+        const bool outside = x == 0 || y == 0 || x > 4 || y > 3;
+        const bool beyond = (x > 4 || y > 3) && x <= 250 && y <= 250;
+        const std::vector<host::Cell> before = cells;
         screen::FastWrite(x, y, 0x1E, breaks);
         screen::FastFill(x, y, 255, 255, 0x1E, '#');
         screen::FastHotkey(x, y, 1, 2, "~a~" + breaks);
-        uint8_t a, ch;
+        uint8_t a = 0x11, ch = 'k';
         screen::FastRead(x, y, a, ch);
-        std::vector<host::Cell> rect(4);
+        std::vector<host::Cell> rect(4, host::Cell{'r', 1});
         screen::GetRect(x, y, static_cast<uint8_t>(x + 1), static_cast<uint8_t>(y + 1),
                         rect.data());
         screen::PutRect(x, y, static_cast<uint8_t>(x + 1), static_cast<uint8_t>(y + 1),
                         rect.data());
         scheme::DrawBox(x, y, static_cast<uint8_t>(x + 5), static_cast<uint8_t>(y + 5), 0x1F, 2);
         scheme::DrawButtonPressed(x, static_cast<uint8_t>(x + 3), y, 1, 2, "~O~K");
+        SCOPED_TRACE(testing::Message()
+                     << "at " << int(x) << "," << int(y) << " relative " << relative);
+        if (outside) {
+          EXPECT_EQ(a, 0x11);
+          EXPECT_EQ(ch, 'k');
+          EXPECT_EQ(rect[0].ch, 'r');
+          EXPECT_EQ(rect[0].attr, 1);
+        }
+        if (beyond) {
+          for (size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_EQ(cells[i].ch, before[i].ch) << "cell " << i;
+            EXPECT_EQ(cells[i].attr, before[i].attr) << "cell " << i;
+          }
+        }
       }
     screen::ForgetWindowTarget(&w);
   }
