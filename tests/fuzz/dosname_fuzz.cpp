@@ -4,7 +4,8 @@
 // file), with its work/ directory current. For each name: ResolvePath keeps the components of
 // the name (either separator, repeated ones counting once), matching existing ones only by
 // case and keeping the spelling from the first missing one on; FileExists agrees with a
-// directory search by the DOS rules; and nothing is created, removed or left open.
+// directory search by the DOS rules, and FindEntry with FileExists; a name holding a NUL is
+// never found; and nothing is created, removed or left open.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -167,7 +168,7 @@ void CheckResolve(std::string_view name) {
   if (got.size() != want.size()) Fail("components lost or added", name, r);
   // Spelling: kept, or an existing entry of another letter case (the exact one missing, and
   // the first such entry in byte order); kept from the first missing component on.
-  bool nul = name.find('\0') != std::string_view::npos;  // the host name ends there
+  bool nul = name.find('\0') != std::string_view::npos;  // looked up no further
   std::string dir = absolute ? "/" : "";
   bool missing = false;
   for (size_t k = 0; k < want.size(); ++k) {
@@ -201,7 +202,11 @@ void CheckExists(std::string_view name) {
   size_t last = sep == std::string_view::npos || sep < start ? start : sep + 1;
   std::string_view pattern = name.substr(last);
   bool want = false;
-  if (pattern.find_first_of("*?") == std::string_view::npos) {
+  const bool nul = name.find('\0') != std::string_view::npos;  // never looked up
+  const bool wild = pattern.find_first_of("*?") != std::string_view::npos;
+  if (nul) {
+    want = false;
+  } else if (!wild) {
     want = Exists(dosfile::ResolvePath(name));
   } else {
     std::string dir = dosfile::ResolvePath(name.substr(0, last));
@@ -219,6 +224,14 @@ void CheckExists(std::string_view name) {
   if (got != want)
     Fail(got ? "FileExists found what the search does not" : "FileExists missed an entry", name,
          "");
+  // The look-up agrees (the scratch tree may be read throughout: never access denied).
+  if (!wild && name.find_first_of("*?") == std::string_view::npos) {
+    int16_t found = dosfile::FindEntry(name);
+    if ((found == dosfile::kOk) != want)
+      Fail("FindEntry and FileExists disagree", name, std::to_string(found));
+    if (found != dosfile::kOk && found != dosfile::kFileNotFound && found != dosfile::kPathNotFound)
+      Fail("FindEntry gave another number", name, std::to_string(found));
+  }
 }
 
 }  // namespace
