@@ -4,14 +4,19 @@
 #include "platform/terminfo.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/term_input.h"
+#include "platform/terminal.h"
 #include "tests/platform/model_terminal.h"
 #include "tests/support/scratch_dir.h"
 
@@ -184,6 +189,81 @@ TEST_F(Terminfo, KeysTheBuiltInTableKnowsKeepTheirMeaningOthersAreAdded) {
           << term_input::kNamedKeyCaps[static_cast<size_t>(k.key)];
       EXPECT_EQ(out[0].key.shift, want.shift);
     }
+  }
+}
+
+// What the real session writes for its first frame of cells under TERM=term (with TOLVANIK_REP
+// set or not), run in a child on plain pipes; "" when the child could not start.
+std::string SessionFrame(const char* term, bool rep, const Cell* cells) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return "";
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(in[1]);
+    close(out[0]);
+    setenv("TERM", term, 1);
+    for (const char* v : {"COLORTERM", "NO_COLOR", "TOLVANIK_MONO", "TOLVANIK_CP437",
+                          "TOLVANIK_BLINK", "TOLVANIK_REP"})
+      unsetenv(v);
+    if (rep) setenv("TOLVANIK_REP", "1", 1);
+    terminal::Options o;
+    o.in_fd = in[0];
+    o.out_fd = out[1];
+    o.install_signal_handlers = false;
+    if (!terminal::Start(o)) _exit(99);
+    std::copy(cells, cells + host::kScreenCells, host::VideoCells());
+    host::SetCursorShape(0x20, 0);
+    host::Flush();
+    _exit(0);  // no restore: only the frame is wanted
+  }
+  close(in[0]);
+  close(out[1]);
+  std::string bytes;
+  char buf[4096];
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) break;  // bounded: a child that hangs fails the test
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? bytes : "";
+}
+
+TEST_F(Terminfo, TheSessionDrawsAsTheEntryOfItsTermSays) {
+  const struct {
+    const char* term;
+    bool rep_asked;
+    const char* used;  // CSI finals of the frame
+    const char* not_used;
+  } cases[] = {
+      {"screen", true, "", "XKb"},         {"xterm-256color", true, "b", ""},
+      {"xterm-256color", false, "", "b"},  {"linux", true, "", "b"},
+      {"tolvanik-missing", true, "", "b"},
+  };
+  Screen sc;
+  Desktop(sc);
+  OpenDialog(sc);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.rep_asked ? " with REP asked" : ""));
+    std::string frame = SessionFrame(c.term, c.rep_asked, sc.cells);
+    ASSERT_FALSE(frame.empty());
+    terminfo::Caps caps = terminfo::Read(c.term, -1);
+    Settings has;
+    has.bce = caps.bce;
+    has.ech = caps.ech;
+    has.rep = caps.rep;
+    Vt vt(kRows, kCols, has);
+    vt.Feed(frame);
+    EXPECT_EQ(Mismatch(vt, sc.cells, Settings()), "");
+    std::string finals = CsiFinals(frame);
+    for (const char* u = c.used; *u; ++u) EXPECT_NE(finals.find(*u), std::string::npos) << *u;
+    for (const char* n = c.not_used; *n; ++n) EXPECT_EQ(finals.find(*n), std::string::npos) << *n;
   }
 }
 
