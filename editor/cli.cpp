@@ -114,9 +114,19 @@ void Error(const std::string& text) {
   std::fflush(state.err);
 }
 
+// Where the database is: the editor's DatabasePath, or a file that --db named by another name.
+struct DbPlace {
+  std::string other_file;
+};
+DbPlace& Db() {
+  static DbPlace place;
+  return place;
+}
+
 // The database's host name, as the messages show it.
 std::string DbName() {
-  return dosfile::ResolvePath(editor::state.DatabasePath.view());
+  return dosfile::ResolvePath(Db().other_file.empty() ? editor::state.DatabasePath.view()
+                                                      : std::string_view(Db().other_file));
 }
 
 // "HALVORNE.DAT: record 3: field GoldCoins: " and so on, the parts that apply.
@@ -140,17 +150,25 @@ std::string Upper(std::string text) {
 // ---------------------------------------------------------------------------------------------
 // The database.
 
-// Points the editor's DataPath at --db (the file or its directory) or at TOLVANIK.CFG's line,
-// read as the editor reads it. kDone, or kNoDatabase after one line on the error stream.
+// Points the editor's DataPath at --db (HALVORNE.DAT or its directory) or at TOLVANIK.CFG's
+// line, read as the editor reads it. --db may also name a file of another name (a backup):
+// the commands that only read take it. kDone, or kNoDatabase after one line on the error
+// stream.
 int LocateDatabase(const std::string& db) {
   editor::State& es = editor::state;
+  Db() = DbPlace();
   if (!db.empty()) {
     size_t cut = db.find_last_of("/\\");
     std::string base = cut == std::string::npos ? db : db.substr(cut + 1);
-    if (Upper(base) == editor::DatabaseFileName)
+    if (Upper(base) == editor::DatabaseFileName) {
       es.DataPath = ShortString(db.substr(0, db.size() - base.size()));
-    else
-      es.DataPath = ShortString(base.empty() ? db : db + "/");
+    } else if (std::string dir = base.empty() ? db : db + "/";
+               dosfile::FindEntry(dir + editor::DatabaseFileName) == dosfile::kOk ||
+               dosfile::FindEntry(db) != dosfile::kOk) {
+      es.DataPath = ShortString(dir);
+    } else {
+      Db().other_file = db;
+    }
   } else {
     if (!dosfile::FileExists(editor::ConfigFileName)) {
       Error(std::string("no database: give --db PATH, or run where ") + editor::ConfigFileName +
@@ -166,12 +184,20 @@ int LocateDatabase(const std::string& db) {
     es.DataPath = textlib::UpperCase(ShortString(line));
   }
   editor::BuildDatabasePath();
-  int16_t found = dosfile::FindEntry(es.DatabasePath.view());
+  int16_t found = dosfile::FindEntry(DbName());
   if (found != dosfile::kOk) {
     Error(DbName() + ": no database there (" + dosfile::ErrorText(found) + ")");
     return kNoDatabase;
   }
   return kDone;
+}
+
+// Writes go through the editor's record access, which knows only HALVORNE.DAT.
+bool Writable() {
+  if (Db().other_file.empty()) return true;
+  Error(Db().other_file + ": only a file named " + editor::DatabaseFileName +
+        " is written; this one can be read (list, show, export, check)");
+  return false;
 }
 
 // Every byte of the database, read in one locked access. A failure ends the program.
@@ -974,6 +1000,7 @@ int Run(int argc, char** argv) {
   if (log->parsed()) return Log(o);
   int located = LocateDatabase(o.db);
   if (located != kDone) return located;
+  if ((imp->parsed() || set->parsed() || res->parsed()) && !Writable()) return kUsage;
   if (list->parsed()) return List(o);
   if (show->parsed()) return Show(o);
   if (exp->parsed()) return Export(o);

@@ -2,8 +2,9 @@
 // database, help.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <sstream>
 
 #include "editor/state.h"
 #include "tests/cli/fixture.h"
@@ -302,6 +303,9 @@ TEST_F(CliTest, FindsTheDatabaseWithoutTouchingTheEditorsFiles) {
   EXPECT_EQ(Cli({"list", "--db", "igm"}).code, 0);
   EXPECT_EQ(Cli({"list", "--db", "igm/halvorne.dat"}).code, 0);
   EXPECT_TRUE(std::filesystem::exists("HALVORNE.DAX"));
+  std::filesystem::copy_file(Db(), "copy.dat");
+  EXPECT_NE(Cli({"show", "1", "--db", "copy.dat"}).out.find("Player 1"), std::string::npos);
+  EXPECT_EQ(Cli({"set", "1", "Gems=1", "--db", "copy.dat"}).code, 64) << "only HALVORNE.DAT";
   Result wrong = Cli({"list", "--db", "nowhere/HALVORNE.DAT"});
   EXPECT_EQ(wrong.code, 2);
   EXPECT_EQ(Lines(wrong.err).size(), 1u);
@@ -329,6 +333,22 @@ TEST_F(CliTest, HelpVersionAndUsageErrors) {
   EXPECT_TRUE(cli::IsCommandWord("list"));
   EXPECT_FALSE(cli::IsCommandWord("/DEBUG"));
   EXPECT_FALSE(cli::IsCommandWord("LIST"));
+}
+
+// The README shows --help's text in full; the two must not drift apart.
+TEST(CliReadme, ShowsTheHelpText) {
+  std::filesystem::path readme = "README.md";
+  if (!std::filesystem::exists(readme))
+    readme = std::filesystem::path(__FILE__).parent_path() / "../../README.md";
+  std::ifstream in(readme);
+  ASSERT_TRUE(in) << "README.md not found from " << std::filesystem::current_path();
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string all = text.str();
+  size_t section = all.find("## Command line");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_NE(all.find(std::string("```text\n") + cli::UsageText() + "```", section),
+            std::string::npos);
 }
 
 }  // namespace
