@@ -34,6 +34,7 @@
 
 #include "kit/base/short_string.h"
 #include "kit/input/input.h"
+#include "kit/screen/scheme.h"
 
 namespace prompt {
 
@@ -71,9 +72,9 @@ struct PromptLayout {
 
 struct State {
   // Settings.
-  uint8_t PromptMargin = 2;      // columns kept free inside the window, left and right
-  uint8_t PromptButtonGap = 2;   // columns from the end of one button to the next
-  uint8_t PromptFrameStyle = 7;  // the windows' DialogFrameStyle at start-up
+  uint8_t PromptMargin = 2;     // columns kept free inside the window, left and right
+  uint8_t PromptButtonGap = 2;  // columns from the end of one button to the next
+  uint8_t PromptFrameStyle = scheme::kFrameRaised;  // the windows' DialogFrameStyle at start-up
   // Called for the Help button; while set, every dialog has one. Empty: none.
   std::function<void()> PromptHelpProc;
   bool PromptHiddenInput = false;  // the next PromptString hides what is typed

@@ -121,7 +121,7 @@ struct State {
   KeyCode MoveKey = input::kCtrlF5;
   KeyCode ZoomKey = input::kF5;
   KeyCode ResizeKey = input::kAltF5;
-  uint8_t DialogFrameStyle = 7;
+  uint8_t DialogFrameStyle = scheme::kFrameRaised;
   uint8_t DefaultWindowFlags = 1 << kRelativeBit;
   Limits DefaultLimits;
   uint8_t MinWindowWidth = 12, MinWindowHeight = 7;
