@@ -7,10 +7,10 @@
 // A keyboard move whose hint box cannot be created (no memory) still runs on the arrow keys.
 // A box held down by the mouse shows PressedChar (or the mark in element 9); its normal look is
 // the cells that were there before the press, so a box that NoCloseBox or NoZoomBox left
-// undrawn does not appear after a click on its place. A zoom or resize marks the composition
-// stale, so the caller's next RefreshScreen rebuilds the whole screen (a window that shrank
-// would otherwise leave its old cells on show), and redraws the window it changed. A move or
-// resize by mouse leaves the pointer shown.
+// undrawn does not appear after a click on its place. A zoom or resize redraws the window it
+// changed and marks the composition stale, so the caller's next RefreshScreen rebuilds the whole
+// screen (a window that shrank would otherwise leave its old cells on show). A move or resize by
+// mouse leaves the pointer shown.
 #pragma once
 
 #include <cstdint>
