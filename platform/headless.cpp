@@ -34,6 +34,9 @@ State& S() {
 // Longest virtual time a program may poll an empty script before the test is declared stuck.
 constexpr uint64_t kIdleLimitMs = 10ull * 60 * 1000;
 
+// Longest real time a wait without limit on a silent descriptor may take.
+constexpr int kSilentFileLimitMs = 5000;
+
 void Deliver(const Step& st) {
   if (st.kind == Step::kKey)
     host::PushKeyStroke(st.key);
@@ -81,8 +84,9 @@ void Sleep(uint32_t ms) {
   DeliverDue();
 }
 
-// A wait on a real descriptor really polls it (a test's pipe or FIFO); a wait on the time
-// alone moves the virtual clock, delivering the steps that fall due, and never blocks.
+// A wait on a real descriptor really polls it (a test's pipe or FIFO), but a wait without
+// limit on one that stays silent ends the test instead of hanging it; a wait on the time alone
+// moves the virtual clock, delivering the steps that fall due, and never blocks.
 void WaitReadable(int fd, int32_t timeout_ms) {
   if (fd < 0) {
     if (timeout_ms < 0) throw ScriptExhausted{Dump()};
@@ -90,8 +94,11 @@ void WaitReadable(int fd, int32_t timeout_ms) {
     return;
   }
   pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, timeout_ms) < 0 && errno == EINTR) {
+  int r;
+  while ((r = poll(&p, 1, timeout_ms < 0 ? kSilentFileLimitMs : timeout_ms)) < 0 &&
+         errno == EINTR) {
   }
+  if (r == 0 && timeout_ms < 0) throw ScriptExhausted{Dump()};
 }
 
 void Push(Step st) {
