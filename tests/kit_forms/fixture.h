@@ -21,6 +21,7 @@
 #include "kit/windows/windows.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "tests/support/kit_fixture.h"
 
 namespace formtest {
 
@@ -70,11 +71,10 @@ inline std::string Fills(int n) {
   return std::string(static_cast<size_t>(n), kFillChar);
 }
 
-class FormsTest : public ::testing::Test {
+class FormsTest : public testing_support::KitTest<kit::Module::kSpin> {
  protected:
   void SetUp() override {
-    headless::Start();
-    kit::StartUpTo<kit::Module::kSpin>();
+    KitTest::SetUp();
     input::state.KeyHook = [this](KeyCode& k, uint8_t&, uint8_t&) {
       if (k != kSnapKey) return;
       Snapshot s;

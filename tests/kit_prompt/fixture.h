@@ -22,11 +22,7 @@
 #include "kit/windows/windows.h"
 #include "platform/headless.h"
 #include "platform/host.h"
-
-// The kit's start-up order, for the modules at and below the prompts.
-inline void StartPromptKit() {
-  kit::StartUpTo<kit::Module::kPrompt>();
-}
+#include "tests/support/kit_fixture.h"
 
 using Screen = std::vector<host::Cell>;
 
@@ -54,15 +50,14 @@ inline uint8_t AttrOf(const Screen& s, int col, int row) {
   return s[(row - 1) * 80 + (col - 1)].attr;
 }
 
-class PromptTest : public ::testing::Test {
+class PromptTest : public testing_support::KitTest<kit::Module::kPrompt> {
  protected:
   // F12: no dialog uses it. The input hook photographs the screen and swallows the key.
   static constexpr uint8_t kSnapScan = 0x86;
   static constexpr input::KeyCode kSnapKey = 256 + kSnapScan;
 
   void SetUp() override {
-    headless::Start();
-    StartPromptKit();
+    KitTest::SetUp();
     input::state.KeyHook = [this](input::KeyCode& key, uint8_t&, uint8_t&) {
       if (key != kSnapKey) return;
       shots.push_back(TakeScreen());

@@ -16,19 +16,15 @@
 #include "kit/screen/screen.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "tests/support/kit_fixture.h"
 
 // Starts the kit up to the input module (which starts after the screen layer, as in the program).
 inline void StartKit() {
   kit::StartUpTo<kit::Module::kInput>();
 }
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public testing_support::KitTest<kit::Module::kInput> {
  protected:
-  void SetUp() override {
-    headless::Start();
-    StartKit();
-  }
-
   // Fills the whole visible screen with one character and attribute.
   static void FillVideo(uint8_t ch, uint8_t a) {
     for (int i = 0; i < host::kScreenCells; ++i) host::VideoCells()[i] = {ch, a};

@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "tests/support/kit_fixture.h"
 
 // The screen as the test saw it at one moment.
 struct Snapshot {
@@ -68,7 +69,7 @@ struct Snapshot {
   }
 };
 
-class WindowsTest : public ::testing::Test {
+class WindowsTest : public testing_support::KitTest<kit::Module::kWindows> {
  protected:
   // F9 means nothing to any dialog: the tests push it to look at the screen mid-dialog.
   static constexpr uint8_t kMarkScan = 67;
@@ -76,9 +77,8 @@ class WindowsTest : public ::testing::Test {
 
   void SetUp() override {
     marks.clear();
-    headless::Start();
+    KitTest::SetUp();
     console::Start();
-    kit::StartUpTo<kit::Module::kWindows>();
   }
 
   // A record screen written the editor's way: console output into video memory, with a
