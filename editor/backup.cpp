@@ -8,6 +8,7 @@
 
 #include "editor/changelog.h"
 #include "editor/database.h"
+#include "kit/windows/msgbox.h"
 #include "platform/host.h"
 #include "platform/process.h"
 
@@ -170,6 +171,15 @@ void InstallWriteHooks(std::function<void(const std::string& message)> log_failu
   hooks.before_write = BeforeWrite;
   hooks.after_write = changelog::AfterWrite;
   editor::SetWriteHooks(std::move(hooks));
+}
+
+void InstallEditorHooks() {
+  InstallWriteHooks([told = false](const std::string&) mutable {
+    if (told) return;
+    told = true;
+    msgbox::MessageBox(" Change Log ",
+                       "TOLVANIK.LOG could not be written.|The change itself was saved.");
+  });
 }
 
 }  // namespace backup

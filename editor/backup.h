@@ -45,5 +45,8 @@ void BeforeWrite(dosfile::RecordFile& f);
 // Installs BeforeWrite and the change log's hook for every record write; a change-log line
 // that cannot be written is handed to log_failure as one line of text.
 void InstallWriteHooks(std::function<void(const std::string& message)> log_failure);
+// The full-screen editor's hooks: a change-log line that cannot be written is told in one
+// message box per run.
+void InstallEditorHooks();
 
 }  // namespace backup

@@ -5,7 +5,6 @@
 #include "editor/cli.h"
 #include "editor/main_sequence.h"
 #include "editor/record_mouse.h"
-#include "kit/windows/msgbox.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/terminal.h"
@@ -24,14 +23,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   console::Start();
-  // Backups before the first change and a change-log line for each; a log line that cannot
-  // be written is told once per run.
-  backup::InstallWriteHooks([told = false](const std::string&) mutable {
-    if (told) return;
-    told = true;
-    msgbox::MessageBox(" Change Log ",
-                       "TOLVANIK.LOG could not be written.|The change itself was saved.");
-  });
+  // Backups before the first change and a change-log line for each.
+  backup::InstallEditorHooks();
   record_mouse::Install();  // only the command loop reads keys through the console
   int code = editor::Main();
   host::Shutdown();  // the terminal is restored on both ends (safe after ShutdownScreen)
