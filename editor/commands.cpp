@@ -55,8 +55,9 @@ void EditField(char key) {
     // equal to the offered text (a cancel, or nothing changed) leaves the field's bytes as they
     // stand, so a damaged length byte is not rewritten unless the operator edits the name.
     ShortString offered = r.Text(field);
-    ShortString answer = prompt::PromptString(0, 0, static_cast<uint8_t>(info.maximum), info.prompt,
-                                              info.title, offered, false);
+    uint8_t capacity = static_cast<uint8_t>(info.width - 1);
+    ShortString answer =
+        prompt::PromptString(0, 0, capacity, info.prompt, info.title, offered, false);
     if (!(answer == offered)) r.SetText(field, answer);  // cut to the capacity
   } else {
     ShortString text = ShortString(info.prompt) + info.range_text + "?";
