@@ -1,27 +1,53 @@
-// The physical limit of a frame: the changed cells' own bytes plus the shortest moves and
-// colour changes between them, as an ideal renderer on the same terminal would send them.
+// The physical limit of a frame: a lower bound on the bytes any renderer needs to send.
+//
+// The model, for each frame: the cells that look different (a blank by its background only)
+// are painted row after row, left to right. Their cost is the least of: the glyph's own bytes
+// (UTF-8; a blank as one space), REP for a run of the cell before repeated, and ECH or EL over
+// blanks of one background. The cheapest cursor moves between them (CUP, CUF/CUB, CR, BS, LF,
+// CUD, VPA, HPA, HT, an autowrap to the next row, or writing over the unchanged cells between)
+// are found by a shortest path over the columns of each row, together with those costs. The
+// attribute changes are the cheapest SGR sequence that gives each painted cell its colours (a
+// blank only its background). Both shortest paths run over the whole sequence of frames: a
+// frame starts wherever the cheapest way through the frames before left the cursor and the
+// pen, so a renderer that resets its pen after each frame pays for it. A first frame may start
+// with a clear in any background. Cursor shape and synchronized output are left out, and the
+// two parts are minimised each on its own, so the sum is at most what a real sequence spends.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "bench/capture.h"
 
 namespace bench {
 
-// What the ideal renderer knows the terminal shows; starts unknown.
+// What the terminal can do, from its terminfo entry.
+struct LimitCaps {
+  bool bce = true;  // erases fill with the pen's background
+  bool ech = true;
+  bool el = true;
+  bool rep = true;
+  bool ht = true;  // tab stops every 8 columns
+  bool hpa = true;
+  bool vpa = true;
+  bool autowrap = true;
+};
+
+// Least bytes spent so far by where the cursor was left (row by row, columns 0 to 80, 80 being
+// just after the last column) and by the pen the terminal was left with.
+using Grid = std::array<size_t, host::kScreenRows*(host::kScreenCols + 1)>;
+using Pens = std::array<size_t, 256>;
+
+// What every renderer's terminal shows after the frames so far; starts unknown.
 struct LimitState {
   bool valid = false;  // cells[] is on the terminal
   host::Cell cells[host::kScreenCells];
-  bool pos_known = false;
-  int row = 0, col = 0;  // 0-based
-  bool pen_known = false;
-  uint8_t pen = 0;   // attribute the terminal draws with
+  Grid paint;
+  Pens pens;
   int visible = -1;  // cursor shown: 1, hidden: 0, unknown: -1
 };
 
-// Bytes an ideal renderer needs to bring the terminal from state to s (UTF-8 glyphs, 16-colour
-// SGR, xterm cursor movement); updates state. A first frame may clear in the dominant
-// background and skip the blank cells.
-size_t LimitBytes(LimitState& state, const Snapshot& s);
+// How much the lower bound of the whole sequence grows with frame s; updates state.
+size_t LimitBytes(LimitState& state, const Snapshot& s, const LimitCaps& caps);
 
 }  // namespace bench

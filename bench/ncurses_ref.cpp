@@ -23,6 +23,7 @@ struct State {
   bench::Snapshot written{};
   bool have_written = false;
   int visible = -1;
+  size_t startup_bytes = 0;
 };
 State st;
 
@@ -72,7 +73,7 @@ bool Start(const char* term_type, std::string& error) {
   nonl();
   st.have_written = false;
   st.visible = -1;
-  Drain();
+  st.startup_bytes = Drain();
   return true;
 }
 
@@ -85,15 +86,45 @@ void Stop() {
   Drain();
 }
 
+// A blank (space, 0, 255) shows only its background and blink: a change of its foreground
+// alone is not handed to ncurses, as the editor's renderer does not send it either.
+bool LooksSame(const host::Cell& a, const host::Cell& b) {
+  auto blank = [](const host::Cell& c) { return c.ch == ' ' || c.ch == 0 || c.ch == 255; };
+  if (blank(a) && blank(b)) return (a.attr & 0xF0) == (b.attr & 0xF0);
+  return a.ch == b.ch && a.attr == b.attr;
+}
+
 void WriteCells(const bench::Snapshot& s) {
   for (int i = 0; i < host::kScreenCells; ++i) {
     const host::Cell& c = s.cells[i];
-    const host::Cell& w = st.written.cells[i];
-    if (st.have_written && c.ch == w.ch && c.attr == w.attr) continue;
+    host::Cell& w = st.written.cells[i];
+    if (st.have_written && LooksSame(c, w)) continue;
     PutCell(i, c);
+    w = c;
   }
-  st.written = s;
+  st.written.cursor = s.cursor;
   st.have_written = true;
+}
+
+size_t StartupBytes() {
+  return st.startup_bytes;
+}
+
+Terminal Capabilities() {
+  Terminal t;
+  auto has = [](const char* name) {
+    const char* v = tigetstr(name);
+    return v != nullptr && v != reinterpret_cast<const char*>(-1);
+  };
+  t.bce = tigetflag("bce") > 0;
+  t.ech = has("ech");
+  t.el = has("el");
+  t.rep = has("rep");
+  t.ht = has("ht");
+  t.hpa = has("hpa");
+  t.vpa = has("vpa");
+  t.autowrap = tigetflag("am") > 0;
+  return t;
 }
 
 void Update(const bench::Snapshot& s) {

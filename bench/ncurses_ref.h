@@ -13,8 +13,18 @@ namespace ncref {
 bool Start(const char* term_type, std::string& error);
 void Stop();
 
-// Writes the cells of s that differ from what was last written into the ncurses screen (every
-// cell the first time), without refreshing.
+// What the terminal type's terminfo entry advertises.
+struct Terminal {
+  bool bce = false, ech = false, el = false, rep = false, ht = false, hpa = false, vpa = false;
+  bool autowrap = false;
+};
+// The capabilities of the terminal type Start() opened.
+Terminal Capabilities();
+// Bytes ncurses wrote while it started (before the first refresh).
+size_t StartupBytes();
+
+// Writes the cells of s that look different from what was last written into the ncurses
+// screen (every cell the first time), without refreshing.
 void WriteCells(const bench::Snapshot& s);
 // The refresh that puts the written cells and s's cursor on the terminal: visibility, cursor
 // position, wnoutrefresh and doupdate (which writes to the pipe).

@@ -50,9 +50,9 @@ bool Spawn(Proc& p, const std::vector<std::string>& argv, const std::string& dir
   }
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    for (const char* v :
-         {"COLORTERM", "NO_COLOR", "TOLVANIK_MONO", "TOLVANIK_BLINK", "TOLVANIK_CP437",
-          "TOLVANIK_NOMOUSE", "TOLVANIK_SILENT", "TOLVANIK_ESC_MS", "LINES", "COLUMNS"})
+    for (const char* v : {"COLORTERM", "NO_COLOR", "TOLVANIK_MONO", "TOLVANIK_BLINK",
+                          "TOLVANIK_CP437", "TOLVANIK_NOMOUSE", "TOLVANIK_SILENT",
+                          "TOLVANIK_ESC_MS", "TOLVANIK_REP", "LINES", "COLUMNS"})
       unsetenv(v);
     setenv("TERM", "xterm-256color", 1);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
@@ -97,6 +97,31 @@ bool ScreenIs(Proc& p, const std::string& want) {
       if (have != term_cp437::ToUnicode(ch)) return false;
     }
   return true;
+}
+
+std::string ScreenText(Proc& p) {
+  std::string out;
+  out.reserve(25 * 80);
+  VTermPos pos;
+  VTermScreenCell cell;
+  for (pos.row = 0; pos.row < 25; ++pos.row)
+    for (pos.col = 0; pos.col < 80; ++pos.col) {
+      vterm_screen_get_cell(p.screen, pos, &cell);
+      uint32_t ch = cell.chars[0] ? cell.chars[0] : ' ';
+      out += ch < 128 ? static_cast<char>(ch) : '?';
+    }
+  return out;
+}
+
+bool WaitForText(Proc& p, const std::string& text, int timeout_ms) {
+  uint64_t deadline = NowNs() + static_cast<uint64_t>(timeout_ms) * 1000000ull;
+  if (ScreenText(p).find(text) != std::string::npos) return true;
+  for (;;) {
+    uint64_t now = NowNs();
+    if (now >= deadline || p.eof) return false;
+    int left = static_cast<int>((deadline - now) / 1000000ull) + 1;
+    if (ReadSome(p, left) > 0 && ScreenText(p).find(text) != std::string::npos) return true;
+  }
 }
 
 bool WaitFor(Proc& p, const std::string& want, int timeout_ms, uint64_t& end_ns) {
@@ -147,6 +172,15 @@ double SchedSeconds(pid_t pid) {
   unsigned long long ns = 0;
   if (!(f >> ns)) return -1;
   return static_cast<double>(ns) / 1e9;
+}
+
+long VoluntarySwitches(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+      return std::strtol(line.c_str() + 24, nullptr, 10);
+  return -1;
 }
 
 long PeakKiB(pid_t pid) {

@@ -38,6 +38,11 @@ size_t ReadSome(Proc& p, int timeout_ms);
 // True when the screen's characters are those of want (code page 437, row after row).
 bool ScreenIs(Proc& p, const std::string& want);
 
+// The screen's characters, row after row, 80 a row: ASCII as it is, any other character '?'.
+std::string ScreenText(Proc& p);
+// Reads until the screen contains text somewhere; false when it did not within timeout_ms.
+bool WaitForText(Proc& p, const std::string& text, int timeout_ms);
+
 // Reads until the screen shows want; end_ns is the arrival of the read that completed it.
 // False when it did not within timeout_ms.
 bool WaitFor(Proc& p, const std::string& want, int timeout_ms, uint64_t& end_ns);
@@ -52,6 +57,8 @@ bool Send(Proc& p, const std::string& bytes);
 double CpuSeconds(pid_t pid);
 // Time on a CPU from /proc/PID/schedstat (nanosecond resolution), in seconds; -1 on failure.
 double SchedSeconds(pid_t pid);
+// Voluntary context switches of the process (its wake-ups from a wait); -1 on failure.
+long VoluntarySwitches(pid_t pid);
 // Peak resident memory (VmHWM) from /proc/PID/status in KiB; -1 on failure.
 long PeakKiB(pid_t pid);
 

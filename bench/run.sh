@@ -1,10 +1,13 @@
 #!/bin/sh
-# Runs every benchmark part and prints their rows as one table. Usage: bench/run.sh BUILD_DIR
+# Runs every benchmark part and prints their rows as one table, dated; the same table goes into
+# bench/RESULTS.md and into README.md between its figures markers. Usage: bench/run.sh BUILD_DIR
 set -u
 build=${1:-build-bench}
 tool=$build/bench/bench_tool
 out=$build/bench/rows.tsv
 log=$build/bench/run.log
+table=$build/bench/table.txt
+mkdir -p "$build/bench"
 : >"$out"
 : >"$log"
 start=$(date +%s)
@@ -28,25 +31,54 @@ part() {
 }
 
 part frames "1 bytes/frame" "2 render time"
-part pty "3 key-to-screen" "4 idle CPU" "5 start-up"
-part db "6 database"
+part db "6 database" "7 screen building"
+part pty "3 key-to-screen" "4 idle" "5 start-up" "8 syscalls"
 
 # Rows sorted by figure (stable), columns padded to their widest cell.
-grep '^ROW' "$out" | cut -f2- | sort -s -t '	' -k1,1n | awk -F '\t' -v secs=$(( $(date +%s) - start )) '
+stamp=$(date -u '+%Y-%m-%d %H:%M UTC')
+cpus=$(nproc 2>/dev/null || echo '?')
+grep '^ROW' "$out" | cut -f2- | sort -s -t '	' -k1,1n |
+  awk -F '\t' -v secs=$(($(date +%s) - start)) -v stamp="$stamp" -v cpus="$cpus" '
 BEGIN { split("Figure|Case|Value|Reference|Ratio|Goal|Result", head, "|") }
 { n++; for (i = 1; i <= 7; i++) { cell[n, i] = $i; if (length($i) > w[i]) w[i] = length($i) } }
 END {
   for (i = 1; i <= 7; i++) if (length(head[i]) > w[i]) w[i] = length(head[i])
+  printf "make bench, %s, %s CPUs, %d s\n", stamp, cpus, secs
   line = ""; rule = ""
   for (i = 1; i <= 7; i++) {
     line = line sprintf("%-" w[i] "s", head[i]) (i < 7 ? " | " : "")
     r = sprintf("%" w[i] "s", ""); gsub(/ /, "-", r); rule = rule r (i < 7 ? "-+-" : "")
   }
-  print line; print rule
+  sub(/ +$/, "", line); print line; print rule
   for (k = 1; k <= n; k++) {
     line = ""
     for (i = 1; i <= 7; i++) line = line sprintf("%-" w[i] "s", cell[k, i]) (i < 7 ? " | " : "")
-    print line
+    sub(/ +$/, "", line); print line
   }
-  printf "Ratio: value / reference, both measured in this run (%d s). Figure 1: vs ncurses / vs the physical limit.\n", secs
-}'
+  print "Ratio: value / reference, both measured in this run. Figure 1: vs ncurses / vs the limit."
+}' >"$table"
+cat "$table"
+
+# The same table, fenced, in the results file and between the README's markers.
+here=$(dirname "$0")
+{
+  echo "# Benchmark results"
+  echo
+  echo "Written by \`make bench\` (bench/run.sh); do not edit by hand. What each figure means:"
+  echo "README.md, section Performance."
+  echo
+  echo '```'
+  cat "$table"
+  echo '```'
+} >"$here/RESULTS.md"
+readme=$here/../README.md
+if grep -q '^<!-- figures:bench -->$' "$readme" && grep -q '^<!-- /figures:bench -->$' "$readme"; then
+  awk -v table="$table" '
+    /^<!-- figures:bench -->$/ {
+      print; print "```"; while ((getline l < table) > 0) print l; print "```"; skip = 1; next
+    }
+    /^<!-- \/figures:bench -->$/ { skip = 0 }
+    !skip { print }' "$readme" >"$readme.bench-tmp" && cat "$readme.bench-tmp" >"$readme" && rm -f "$readme.bench-tmp"
+else
+  echo "bench: README.md has no figures markers; only bench/RESULTS.md was written" >&2
+fi

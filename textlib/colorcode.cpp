@@ -104,6 +104,22 @@ void Obey(std::string_view cmd) {
   }
 }
 
+// The visible part of a text whose backtick codes are already expanded: each tilde command
+// left out (a command cut short takes the rest; a tilde before another character goes alone).
+ShortString StripExpanded(const ShortString& s) {
+  std::string_view v = s.view();
+  ShortString out;
+  size_t i = 0;
+  while (i < v.size()) {
+    size_t t = v.find('~', i);
+    if (t == std::string_view::npos) t = v.size();
+    out.append(v.substr(i, t - i));
+    if (t == v.size()) break;
+    i = t + (t + 1 < v.size() ? CommandLength(Upper(static_cast<uint8_t>(v[t + 1]))) : 1);
+  }
+  return out;
+}
+
 }  // namespace
 
 uint8_t HexDigitValue(char c) {
@@ -122,33 +138,41 @@ void SetColorPair(char background_digit, char foreground_digit) {
   console::TextBackground(b);
 }
 
+// One pass, no heap: the text is read left to right; out holds what is done, rest what is not.
+// A command grows the text by two, and whatever would pass 255 characters is lost at the end,
+// so the unread rest shrinks to what still fits.
 ShortString ExpandBacktickCodes(const ShortString& text) {
-  ShortString s = text;
-  // Each pass removes one backtick; the inserted commands hold none.
-  for (size_t p = s.find('`'); p != ShortString::npos; p = s.find('`')) {
-    if (p + 1 >= s.size()) {
-      s.erase(p, 1);
-      continue;
+  std::string_view rest = text.view();
+  ShortString out;
+  for (;;) {
+    size_t p = rest.find('`');
+    if (p == std::string_view::npos) {
+      out.append(rest);
+      return out;
     }
-    char code = Upper(s.at(p + 1));
+    out.append(rest.substr(0, p));
+    if (p + 1 >= rest.size()) return out;  // a last backtick is dropped
+    char code = Upper(static_cast<uint8_t>(rest[p + 1]));
     if (const char* cmd = CommandForCode(code)) {
-      s.erase(p, 2);
-      s.insert(p, cmd);  // what passes 255 characters is lost at the end
-    } else if (code == 'B') {
-      s.erase(p, 2);
+      rest.remove_prefix(p + 2);
+      out.append(cmd);
+      size_t room = ShortString::kMax - out.size();
+      if (rest.size() > room) rest = rest.substr(0, room);
     } else {
-      s.erase(p, 1);
+      // 'B' codes vanish whole; any other backtick alone, its character read afresh.
+      rest.remove_prefix(p + (code == 'B' ? 2 : 1));
     }
   }
-  return s;
 }
 
-// A command cut short by the end of the text (say "~C0" or "~X5" as the last characters of a
-// damaged name) does nothing and consumes the rest: its value would only be a guess. A tilde
-// before a character outside the table is dropped alone and that character is read afresh, so
-// "~~W" still clears the screen, just as StripCodes counts it.
-ShortString RenderCodedText(const ShortString& text) {
-  ShortString s = state.TranslateBackticks ? ExpandBacktickCodes(text) : text;
+namespace {
+
+// RenderCodedText for a text whose backtick codes are already expanded. A command cut short by
+// the end of the text (say "~C0" or "~X5" as the last characters of a damaged name) does
+// nothing and consumes the rest: its value would only be a guess. A tilde before a character
+// outside the table is dropped alone and that character is read afresh, so "~~W" still clears
+// the screen, just as StripCodes counts it.
+ShortString RenderExpanded(const ShortString& s) {
   if (s.find('~') == ShortString::npos) return s;
   std::string_view v = s.view();
   size_t i = 0;
@@ -166,6 +190,12 @@ ShortString RenderCodedText(const ShortString& text) {
   return ShortString();
 }
 
+}  // namespace
+
+ShortString RenderCodedText(const ShortString& text) {
+  return RenderExpanded(state.TranslateBackticks ? ExpandBacktickCodes(text) : text);
+}
+
 void WriteText(const ShortString& text) {
   console::Write(RenderCodedText(text).view());
 }
@@ -176,9 +206,12 @@ void WriteLine(const ShortString& text) {
 }
 
 void WriteCentered(const ShortString& text) {
-  int col = 40 - static_cast<int>(StripCodes(text).size() / 2);
+  // Expanded once for both the measure and the writing.
+  ShortString s = state.TranslateBackticks ? ExpandBacktickCodes(text) : text;
+  int col = 40 - static_cast<int>(StripExpanded(s).size() / 2);
   if (col >= 1) MoveTo(static_cast<uint8_t>(col), console::WhereY());
-  WriteLine(text);
+  console::Write(RenderExpanded(s).view());
+  console::WriteLn();
 }
 
 void WriteAt(uint8_t col, uint8_t row, const ShortString& text) {
@@ -191,12 +224,7 @@ void MoveTo(uint8_t col, uint8_t row) {
 }
 
 ShortString StripCodes(const ShortString& text) {
-  ShortString s = state.TranslateBackticks ? ExpandBacktickCodes(text) : text;
-  for (size_t p = s.find('~'); p != ShortString::npos; p = s.find('~')) {
-    size_t len = p + 1 < s.size() ? CommandLength(Upper(s.at(p + 1))) : 1;
-    s.erase(p, len);  // a command cut short takes the rest
-  }
-  return s;
+  return StripExpanded(state.TranslateBackticks ? ExpandBacktickCodes(text) : text);
 }
 
 }  // namespace textlib

@@ -1,0 +1,284 @@
+// Figures 6 and 7: the database through the editor's own command paths, and the record screen's
+// building, each beside what it cannot do without.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "bench/capture.h"
+#include "bench/parts.h"
+#include "bench/report.h"
+#include "editor/commands.h"
+#include "editor/database.h"
+#include "editor/kitlink.h"
+#include "editor/record_screen.h"
+#include "editor/state.h"
+#include "platform/console.h"
+#include "platform/dosfile.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/term_output.h"
+#include "textlib/colorcode.h"
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Time spent in fdatasync() and fsync() while `on`: this tool's own definitions of the two
+// calls stand in front of the C library's, so the editor's syncs come through here.
+struct SyncTimes {
+  bool on = false;
+  double seconds = 0;
+  std::vector<double> each_ns;
+  uint32_t saves = 0;
+};
+SyncTimes g_sync;
+
+int TimedSync(long call, int fd) {
+  if (!g_sync.on) return static_cast<int>(syscall(call, fd));
+  auto t0 = Clock::now();
+  int r = static_cast<int>(syscall(call, fd));
+  double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  g_sync.seconds += s;
+  g_sync.each_ns.push_back(s * 1e9);
+  return r;
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// The plain access every record operation needs: open and lock the file.
+bool LockedOpen(const char* path, int& fd) {
+  fd = open(path, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock lk {};
+  lk.l_type = F_WRLCK;
+  lk.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lk) != 0) {
+    close(fd);
+    return false;
+  }
+  return true;
+}
+
+// The editor as its main sequence leaves it before the command loop, on the headless host.
+void StartEditorHeadless(const std::string& data_dir) {
+  headless::Start();
+  console::Start();
+  dosfile::Start();
+  editor::StartKit();
+  textlib::Start();
+  textlib::state.TranslateBackticks = true;
+  editor::Start();
+  editor::SetPromptHelpNone();
+  editor::SetNoCloseBox();
+  editor::state.DataPath = ShortString(data_dir);
+  editor::BuildDatabasePath();
+}
+
+void Register(const char* name, std::function<void(benchmark::State&)> fn, bool manual = false) {
+  auto* b = benchmark::RegisterBenchmark(name, fn)
+                ->Unit(benchmark::kNanosecond)
+                ->MinTime(0.05)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+  if (manual) b->UseManualTime();
+}
+
+}  // namespace
+
+int PartDb(const std::string& mkdemo) {
+  const std::string f6 = "6 database", f7 = "7 screen building";
+  const std::string goal = "<= 1.5x";
+  std::string dir = ScratchDir("demo");
+  if (dir.empty() || !MakeDemo(mkdemo, dir)) {
+    NaRow(f6, "all operations", goal, "cannot write the demo database");
+    return 1;
+  }
+  std::string file = dir + "/igm/HALVORNE.DAT";
+  const size_t kRecords = 255, rs = editor::RecordSize;
+  if (!FillDatabase(file, kRecords)) {
+    NaRow(f6, "all operations", goal, "cannot write 255 records");
+    RemoveScratch(dir);
+    return 1;
+  }
+  StartEditorHeadless(dir + "/igm/");
+  if (editor::CountRecords() != kRecords) {
+    NaRow(f6, "all operations", goal, "the editor does not see 255 records");
+    RemoveScratch(dir);
+    return 1;
+  }
+
+  uint8_t buf[107];
+  uint32_t n = 0;
+  Register("load", [&](benchmark::State& st) {
+    for (auto _ : st) {
+      editor::state.RecordIndex = static_cast<uint8_t>(n++ % kRecords);
+      editor::LoadCurrentRecord();
+    }
+  });
+  Register("load_ref", [&](benchmark::State& st) {
+    for (auto _ : st) {
+      int fd;
+      if (!LockedOpen(file.c_str(), fd)) st.SkipWithError("open");
+      if (pread(fd, buf, rs, static_cast<off_t>((n++ % kRecords) * rs)) != (ssize_t)rs)
+        st.SkipWithError("pread");
+      close(fd);
+    }
+  });
+
+  // A save that writes: one byte of the record flipped each time; the time spent in its syncs
+  // is taken out and reported on its own.
+  editor::state.RecordIndex = 7;
+  editor::LoadCurrentRecord();
+  Register(
+      "save",
+      [&](benchmark::State& st) {
+        for (auto _ : st) {
+          editor::state.CurrentRecord.bytes[rs - 1] ^= 1;
+          ++g_sync.saves;
+          double synced = g_sync.seconds;
+          g_sync.on = true;
+          auto t0 = Clock::now();
+          if (editor::SaveCurrentRecord() != editor::SaveOutcome::kWritten)
+            st.SkipWithError("the save did not write");
+          auto t1 = Clock::now();
+          g_sync.on = false;
+          st.SetIterationTime(Seconds(t0, t1) - (g_sync.seconds - synced));
+        }
+      },
+      true);
+  Register("save_ref", [&](benchmark::State& st) {
+    off_t at = static_cast<off_t>(7 * rs);
+    for (auto _ : st) {
+      int fd;
+      if (!LockedOpen(file.c_str(), fd)) st.SkipWithError("open");
+      if (pread(fd, buf, rs, at) != (ssize_t)rs) st.SkipWithError("pread");  // the merge check
+      buf[rs - 1] ^= 1;
+      if (pwrite(fd, buf, rs, at) != (ssize_t)rs) st.SkipWithError("pwrite");
+      close(fd);
+    }
+  });
+
+  // The real S command: the prompt answered with a name found nowhere, so every record is read
+  // and the count asked afresh after each, then the no-match box closed.
+  Register("search", [&](benchmark::State& st) {
+    for (auto _ : st) {
+      headless::PushText("ZZZ\r");
+      headless::PushKey(13);
+      editor::SearchPlayer();
+      if (headless::PendingSteps() != 0) st.SkipWithError("the search did not end as scripted");
+    }
+  });
+  Register("search_ref", [&](benchmark::State& st) {
+    for (auto _ : st) {
+      struct stat sb;
+      for (size_t i = 0; i < kRecords; ++i) {
+        int fd;
+        if (!LockedOpen(file.c_str(), fd)) st.SkipWithError("open");
+        if (pread(fd, buf, rs, static_cast<off_t>(i * rs)) != (ssize_t)rs)
+          st.SkipWithError("pread");
+        close(fd);
+        benchmark::DoNotOptimize(buf);
+        if (stat(file.c_str(), &sb) != 0) st.SkipWithError("stat");  // the count, afresh
+      }
+    }
+  });
+
+  // The record screen's building into video memory, beside the encoding of the frame it makes.
+  term_output::Settings settings;
+  term_output::Shown shown_before;
+  host::Cell after[host::kScreenCells];
+  {
+    editor::state.RecordIndex = 0;
+    editor::LoadCurrentRecord();
+    editor::DrawRecordScreen();
+    host::Flush();
+    term_output::Forget(shown_before);
+    term_output::Cursor cur;
+    cur.start = 0x20;
+    term_output::Frame(shown_before, host::VideoCells(), cur, settings, 25, 80);
+    editor::state.RecordIndex = 1;
+    editor::LoadCurrentRecord();
+    editor::DrawRecordScreen();
+    std::copy(host::VideoCells(), host::VideoCells() + host::kScreenCells, after);
+  }
+  Register("build", [&](benchmark::State& st) {
+    for (auto _ : st) editor::DrawRecordScreen();
+  });
+  Register("frame", [&](benchmark::State& st) {
+    term_output::Cursor cur;
+    cur.start = 0x20;
+    for (auto _ : st) {
+      term_output::Shown work = shown_before;
+      benchmark::DoNotOptimize(term_output::Frame(work, after, cur, settings, 25, 80));
+    }
+  });
+
+  std::map<std::string, double> t = RunBenchmarks();
+  struct Op {
+    const char* key;
+    const char* name;
+    const char* ref;
+  };
+  for (const Op& op : {Op{"load", "record load (LoadCurrentRecord)", "open-lock-pread-close"},
+                       Op{"save", "record save (SaveCurrentRecord), without its sync",
+                          "open-lock-pread-pwrite-close"},
+                       Op{"search", "S over 255 records, no match (SearchPlayer, dialogs included)",
+                          "255 x (open-lock-pread-close, stat)"}}) {
+    std::string k = op.key;
+    if (!t.count(k) || !t.count(k + "_ref")) {
+      NaRow(f6, op.name, goal, "benchmark failed");
+      continue;
+    }
+    double ours = t[k], ref = t[k + "_ref"];
+    auto show = [](double ns) {
+      return ns >= 100000 ? Fmt("%.0f us", ns / 1000) : Fmt("%.2f us", ns / 1000);
+    };
+    Row(f6, op.name, show(ours), std::string(op.ref) + " " + show(ref), Ratio(ours, ref), goal,
+        Verdict(ours <= 1.5 * ref));
+  }
+  double sync = Median(g_sync.each_ns);
+  if (sync > 0)
+    Row(f6,
+        "the save's syncs, on their own (" +
+            Fmt("%.1f",
+                double(g_sync.each_ns.size()) / double(std::max<uint32_t>(1, g_sync.saves))) +
+            " a save, median of one)",
+        Fmt("%.0f us", sync / 1000), "-", "-", "(reported)", "-");
+  if (t.count("build") && t.count("frame"))
+    Row(f7, "DrawRecordScreen (next record, into video memory)", Fmt("%.2f us", t["build"] / 1000),
+        Fmt("its frame's encoding %.2f us", t["frame"] / 1000), Ratio(t["build"], t["frame"]),
+        "(reported)", "-");
+  else
+    NaRow(f7, "DrawRecordScreen", "(reported)", "benchmark failed");
+  RemoveScratch(dir);
+  return 0;
+}
+
+int BuildLoop(const std::string& mkdemo, int rounds) {
+  std::string dir = ScratchDir("demo");
+  if (dir.empty() || !MakeDemo(mkdemo, dir)) return 1;
+  StartEditorHeadless(dir + "/igm/");
+  editor::state.RecordIndex = 1;
+  editor::LoadCurrentRecord();
+  for (int i = 0; i < rounds; ++i) editor::DrawRecordScreen();
+  RemoveScratch(dir);
+  return 0;
+}
+
+}  // namespace bench
+
+extern "C" int fdatasync(int fd) {
+  return bench::TimedSync(SYS_fdatasync, fd);
+}
+extern "C" int fsync(int fd) {
+  return bench::TimedSync(SYS_fsync, fd);
+}

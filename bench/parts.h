@@ -1,0 +1,27 @@
+// The benchmark's parts; each prints its rows (see bench/report.h) and returns an exit code.
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+// Figures 1 and 2: the bytes and render time of the editor's frames, beside ncurses and the
+// physical limit; start-up bytes of the real program beside ncurses' own.
+int PartFrames(const std::string& mkdemo, const std::string& tolvanik);
+// Figures 6 and 7: the database through the editor's command paths beside the plain system
+// calls, the sync on its own; the record screen's building beside its frame's encoding.
+int PartDb(const std::string& mkdemo);
+// Draws the record screen `rounds` times, for a profiler (valgrind --tool=callgrind).
+int BuildLoop(const std::string& mkdemo, int rounds);
+// Figures 3, 4, 5 and 8: the real program on a pty: key-to-screen beside a pty echo, idle
+// wake-ups and CPU beside a program blocked in poll, start-up, and system calls under strace.
+// self is this tool's own path (it is also the poll reference).
+int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::string& self);
+// The poll reference: waits in poll on standard input until it ends, with no time limit or
+// with timeout_ms (a program that wakes on a clock tick).
+int PollReference(int timeout_ms);
+
+// The demo's first record screen, as the in-process run draws it ("" when it does not).
+std::string FirstScreenText(const std::string& dir);
+
+}  // namespace bench
