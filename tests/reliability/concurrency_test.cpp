@@ -228,8 +228,8 @@ TEST(Concurrency, NoLockOutlivesItsAccess) {
 }
 
 // The module's own write of one record under its lock, from a process of its own: it waits for
-// the lock as the game does, changes the record and ends.
-void ModuleWrites(int index, const std::function<void(PlayerRecord&)>& change) {
+// the lock as the game does, changes the record and ends. False when it could not.
+bool ModuleWrites(int index, const std::function<void(PlayerRecord&)>& change) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
@@ -246,7 +246,7 @@ void ModuleWrites(int index, const std::function<void(PlayerRecord&)>& change) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 PlayerRecord Player(const std::string& real, const std::string& lord) {
@@ -300,19 +300,31 @@ TEST(Concurrency, AnEditMeetsTheModulesChangeOfTheSameRecord) {
     testing_support::TempDir dir;
     const PlayerRecord first = Player("Anna", "ANNA"), loaded = Player("Jim Bob", "BOBBY");
     testing_support::WriteFile(dir.path() / "HALVORNE.DAT", Bytes(first) + Bytes(loaded));
-    headless::Start();
-    dosfile::Start();
-    editor::Start();
-    editor::state.RecordIndex = 1;
-    editor::LoadCurrentRecord();
-    ModuleWrites(1, c.module);
-    editor::state.CurrentRecord.SetNumber(c.edited, 777);
-    EXPECT_EQ(editor::SaveCurrentRecord(c.mode), c.outcome);
+    // The editor runs in a child of its own, so a fault that ends it fails this case alone; it
+    // leaves the record it holds afterwards in a file and its outcome as the exit code.
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      headless::Start();
+      dosfile::Start();
+      editor::Start();
+      editor::state.RecordIndex = 1;
+      editor::LoadCurrentRecord();
+      if (!ModuleWrites(1, c.module)) _exit(90);
+      editor::state.CurrentRecord.SetNumber(c.edited, 777);
+      editor::SaveOutcome outcome = editor::SaveCurrentRecord(c.mode);
+      testing_support::WriteFile("memory", Bytes(editor::state.CurrentRecord));
+      _exit(static_cast<int>(outcome));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(c.outcome));
     PlayerRecord want = loaded;
     c.expect(want);
     EXPECT_EQ(Slot(dir, 1), Bytes(want));
     EXPECT_EQ(Slot(dir, 0), Bytes(first));
-    EXPECT_EQ(Bytes(editor::state.CurrentRecord), Bytes(want)) << "the editor shows the disk";
+    EXPECT_EQ(testing_support::ReadFile("memory"), Bytes(want)) << "the editor shows the disk";
     tally::Cases(1);
   }
 }
