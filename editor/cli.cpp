@@ -939,7 +939,9 @@ bool IsCommandWord(std::string_view first) {
 
 int Run(int argc, char** argv) {
   std::string first = argc > 1 ? argv[1] : "";
-  if (IsHelp(first)) {
+  bool help = false;  // "tolvanik set --help" asks for the same text
+  for (int i = 1; i < argc; ++i) help = help || IsHelp(argv[i]);
+  if (help) {
     Print(kUsageText);
     return kDone;
   }

@@ -317,8 +317,9 @@ TEST_F(CliTest, FindsTheDatabaseWithoutTouchingTheEditorsFiles) {
 }
 
 TEST_F(CliTest, HelpVersionAndUsageErrors) {
-  for (const char* flag : {"--help", "-h", "/?"}) {
-    Result r = Cli({flag});
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"/?"}, {"set", "--help"}}) {
+    Result r = Cli(args);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, cli::UsageText());
   }
