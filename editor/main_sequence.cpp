@@ -92,7 +92,7 @@ int Main() {
   SetPromptHelpNone();
   SetNoCloseBox();
   state.RecordIndex = 0;
-  if (textlib::FileExists(SideFileName)) textlib::DeleteFile(SideFileName);  // outcome unused
+  textlib::DeleteFile(SideFileName);  // looks for it first; the outcome is not used
   ReadConfiguration();
   BuildDatabasePath();
   if (DatabaseFound()) {
