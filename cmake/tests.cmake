@@ -5,7 +5,7 @@
 # pieces and libraries listed for it below, nothing else.
 include(GoogleTest)
 
-set(test_support_pty_uses test_support PkgConfig::vterm)
+set(test_support_pty_uses test_support_vterm)
 set(tests_uses_platform ${test_support_pty_uses})
 set(tests_uses_kit ${test_support_pty_uses} test_support_kit)
 set(tests_uses_reliability ${test_support_pty_uses})

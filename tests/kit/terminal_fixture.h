@@ -24,6 +24,7 @@
 #include "platform/term_cp437.h"
 #include "platform/terminal.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/vterm_screen.h"
 
 namespace kitterm {
 
@@ -108,35 +109,14 @@ inline int EndOnQ(int code) {
 // ---------------------------------------------------------------------------------------------
 // The parent's side.
 
-inline int AnsiOf(int dos) {
-  return ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2) | (dos & 8);
-}
-
-inline std::string Utf8(char32_t cp) {
-  char buf[4];
-  return std::string(buf, static_cast<size_t>(term_cp437::EncodeUtf8(cp, buf)));
-}
+using testing_support::VtScreen;
 
 class KitTerminal {
  public:
-  KitTerminal() {
-    vt_ = vterm_new(kRows, kCols);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_ = VTermScreenCallbacks{};
-    callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
-      if (prop == VTERM_PROP_CURSORVISIBLE)
-        static_cast<KitTerminal*>(user)->cursor_on_ = val->boolean;
-      return 1;
-    };
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
-  }
+  KitTerminal() : vt_(kRows, kCols) {}
   ~KitTerminal() {
     pty_harness::Finish(child);
     if (records_ >= 0) close(records_);
-    vterm_free(vt_);
   }
   KitTerminal(const KitTerminal&) = delete;
   KitTerminal& operator=(const KitTerminal&) = delete;
@@ -152,7 +132,7 @@ class KitTerminal {
     });
     close(p[1]);
     records_ = p[0];
-    Feed();
+    vt_.FeedFrom(child);
     return ok;
   }
 
@@ -188,29 +168,20 @@ class KitTerminal {
 
   bool WaitExit(int timeout_ms) {
     bool ok = pty_harness::WaitExit(child, timeout_ms);
-    Feed();
+    vt_.FeedFrom(child);
     return ok;
   }
 
   // One emulated cell, 1-based.
-  VTermScreenCell At(int col, int row) const {
-    VTermScreenCell c{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
-    return c;
-  }
-  // What a cell shows: an erased cell (no character) shows a blank.
-  static char32_t Glyph(const VTermScreenCell& c) { return c.chars[0] ? c.chars[0] : U' '; }
+  VTermScreenCell At(int col, int row) const { return vt_.At(col, row); }
+  static char32_t Glyph(const VTermScreenCell& c) { return VtScreen::Glyph(c); }
   // The emulated row as UTF-8 text.
-  std::string RowText(int row) const {
-    std::string s;
-    for (int col = 1; col <= kCols; ++col) s += Utf8(Glyph(At(col, row)));
-    return s;
-  }
+  std::string RowText(int row) const { return vt_.RowText(row); }
   // The 1-based column of text's first cell on the row (text in UTF-8), 0 when absent.
   int ColumnOf(int row, std::string_view text) const {
     for (int col = 1; col <= kCols; ++col) {
       std::string tail;
-      for (int c = col; c <= kCols; ++c) tail += Utf8(Glyph(At(c, row)));
+      for (int c = col; c <= kCols; ++c) tail += VtScreen::Utf8(Glyph(At(c, row)));
       if (tail.compare(0, text.size(), text) == 0) return col;
     }
     return 0;
@@ -222,10 +193,7 @@ class KitTerminal {
     return 0;
   }
   // The foreground colour index (ANSI order) of an emulated cell, -1 when not indexed.
-  int FgIndex(int col, int row) const {
-    VTermScreenCell c = At(col, row);
-    return VTERM_COLOR_IS_INDEXED(&c.fg) ? c.fg.indexed.idx : -1;
-  }
+  int FgIndex(int col, int row) const { return vt_.FgIndex(col, row); }
 
   // "" when every emulated cell and the cursor are as the snapshot has them (glyph by code page
   // 437, the 16 colours in ANSI order, blink as SGR 5, nothing else), else the first difference.
@@ -242,33 +210,28 @@ class KitTerminal {
         if (got.width != 1) return where + "width " + std::to_string(got.width);
         // A blank shows no foreground and no blinking: an erase may leave those as it likes.
         const bool blank = glyph == U' ';
-        if (!blank &&
-            (!VTERM_COLOR_IS_INDEXED(&got.fg) || got.fg.indexed.idx != AnsiOf(want.attr & 15)))
+        if (!blank && (!VTERM_COLOR_IS_INDEXED(&got.fg) ||
+                       got.fg.indexed.idx != VtScreen::AnsiOf(want.attr & 15)))
           return where + "foreground";
-        if (!VTERM_COLOR_IS_INDEXED(&got.bg) || got.bg.indexed.idx != AnsiOf((want.attr >> 4) & 7))
+        if (!VTERM_COLOR_IS_INDEXED(&got.bg) ||
+            got.bg.indexed.idx != VtScreen::AnsiOf((want.attr >> 4) & 7))
           return where + "background";
         if (!blank && got.attrs.blink != ((want.attr & 0x80) != 0)) return where + "blink";
         if (got.attrs.bold || got.attrs.reverse || got.attrs.underline || got.attrs.italic)
           return where + "extra attributes";
       }
     }
-    if (cursor_on_ != s.visible) return std::string("cursor ") + (s.visible ? "hidden" : "shown");
-    if (s.visible) {
-      VTermPos p;
-      vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
-      if (p.col != s.col - 1 || p.row != s.row - 1)
-        return "cursor at " + std::to_string(p.col + 1) + "," + std::to_string(p.row + 1) +
-               ", not " + std::to_string(s.col) + "," + std::to_string(s.row);
-    }
+    if (vt_.CursorShown() != s.visible)
+      return std::string("cursor ") + (s.visible ? "hidden" : "shown");
+    if (s.visible && (vt_.CursorCol() != s.col || vt_.CursorRow() != s.row))
+      return "cursor at " + std::to_string(vt_.CursorCol()) + "," +
+             std::to_string(vt_.CursorRow()) + ", not " + std::to_string(s.col) + "," +
+             std::to_string(s.row);
     return "";
   }
 
   // The emulated screen as text, for failure messages.
-  std::string Dump() const {
-    std::string d;
-    for (int row = 1; row <= kRows; ++row) d += RowText(row) + "\n";
-    return d;
-  }
+  std::string Dump() const { return vt_.Dump(); }
 
   pty_harness::Child child;
 
@@ -279,25 +242,6 @@ class KitTerminal {
     uint16_t len;
     std::memcpy(&len, inbox_.data() + 1, sizeof len);
     return inbox_.size() >= 3u + len ? 3u + len : 0;
-  }
-
-  // Feeds what the terminal printed since the last call into the emulator. A character whose
-  // UTF-8 bytes are still coming waits for the rest: libvterm shows U+FFFD for one split
-  // across two writes.
-  void Feed() {
-    const std::string& out = child.output;
-    size_t end = out.size();
-    for (size_t back = 1; back <= 3 && back <= end - fed_; ++back) {
-      const uint8_t b = static_cast<uint8_t>(out[end - back]);
-      if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-      const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-      if (back < need) end -= back;
-      break;
-    }
-    if (fed_ < end) {
-      vterm_input_write(vt_, out.data() + fed_, end - fed_);
-      fed_ = end;
-    }
   }
 
   // Reads the terminal and the record pipe for at most wait_ms.
@@ -317,7 +261,7 @@ class KitTerminal {
       ssize_t n = read(records_, buf, sizeof buf);
       if (n > 0) inbox_.append(buf, static_cast<size_t>(n));
     }
-    Feed();
+    vt_.FeedFrom(child);
   }
 
   static int64_t NowMs() {
@@ -337,13 +281,9 @@ class KitTerminal {
     return true;
   }
 
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  VTermScreenCallbacks callbacks_{};
-  bool cursor_on_ = true;
+  VtScreen vt_;
   int records_ = -1;
   std::string inbox_;
-  size_t fed_ = 0;
 };
 
 }  // namespace kitterm

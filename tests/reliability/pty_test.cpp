@@ -29,6 +29,7 @@
 #include "tests/reliability/tally.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/vterm_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -109,72 +110,32 @@ std::vector<host::Cell> ExpectedRecordScreen() {
   return screen;
 }
 
-// libvterm, as the terminal on the other side.
-class Vt {
- public:
-  Vt() {
-    vt_ = vterm_new(25, 80);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Vt() { vterm_free(vt_); }
-  Vt(const Vt&) = delete;
-  Vt& operator=(const Vt&) = delete;
+using Vt = testing_support::VtScreen;
 
-  void FeedAll(const Child& c) {
-    if (fed_ < c.output.size())
-      vterm_input_write(vt_, c.output.data() + fed_, c.output.size() - fed_);
-    fed_ = c.output.size();
-  }
-  void Resize(int rows, int cols) { vterm_set_size(vt_, rows, cols); }
-
-  // The text of a row (0-based) as the terminal shows it, ASCII only.
-  std::string Row(int row, int cols) const {
-    std::string t;
-    for (int c = 0; c < cols; ++c) {
-      VTermScreenCell vc;
-      vterm_screen_get_cell(screen_, VTermPos{row, c}, &vc);
-      t += vc.chars[0] > 0 && vc.chars[0] < 128 ? static_cast<char>(vc.chars[0]) : ' ';
+// "" when the terminal shows the cells (glyphs and colours), else the first difference.
+std::string Differs(const Vt& vt, const std::vector<host::Cell>& cells) {
+  term_output::Settings s;
+  for (int i = 0; i < host::kScreenCells; ++i) {
+    VTermScreenCell vc = vt.At(i % 80 + 1, i / 80 + 1);
+    char32_t got = vc.chars[0] ? vc.chars[0] : U' ';
+    char32_t want = term_cp437::ToUnicode(cells[i].ch);
+    term_output::Pen p = term_output::PenOf(cells[i].attr, s);
+    auto idx = [](const VTermColor& c) {
+      return VTERM_COLOR_IS_INDEXED(&c) ? static_cast<int>(c.indexed.idx) : -1;
+    };
+    // A blank shows only its background; the terminal's default one is taken for black.
+    bool blank = got == U' ' && want == U' ';
+    int bg = blank && VTERM_COLOR_IS_DEFAULT_BG(&vc.bg) ? 0 : idx(vc.bg);
+    if (got != want || (!blank && idx(vc.fg) != Vt::AnsiOf(p.fg)) || bg != Vt::AnsiOf(p.bg)) {
+      char buf[120];
+      std::snprintf(buf, sizeof buf, "row %d col %d: U+%04X fg %d bg %d, want U+%04X attr %02X",
+                    i / 80 + 1, i % 80 + 1, static_cast<unsigned>(got), idx(vc.fg), idx(vc.bg),
+                    static_cast<unsigned>(want), cells[i].attr);
+      return buf;
     }
-    return t;
   }
-
-  // "" when the terminal shows the cells (glyphs and colours), else the first difference.
-  std::string Differs(const std::vector<host::Cell>& cells) const {
-    term_output::Settings s;
-    for (int i = 0; i < host::kScreenCells; ++i) {
-      VTermScreenCell vc;
-      vterm_screen_get_cell(screen_, VTermPos{i / 80, i % 80}, &vc);
-      char32_t got = vc.chars[0] ? vc.chars[0] : U' ';
-      char32_t want = term_cp437::ToUnicode(cells[i].ch);
-      term_output::Pen p = term_output::PenOf(cells[i].attr, s);
-      auto idx = [](const VTermColor& c) {
-        return VTERM_COLOR_IS_INDEXED(&c) ? static_cast<int>(c.indexed.idx) : -1;
-      };
-      auto ansi = [](int dos) {
-        return ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2) | (dos & 8);
-      };
-      // A blank shows only its background; the terminal's default one is taken for black.
-      bool blank = got == U' ' && want == U' ';
-      int bg = blank && VTERM_COLOR_IS_DEFAULT_BG(&vc.bg) ? 0 : idx(vc.bg);
-      if (got != want || (!blank && idx(vc.fg) != ansi(p.fg)) || bg != ansi(p.bg)) {
-        char buf[120];
-        std::snprintf(buf, sizeof buf, "row %d col %d: U+%04X fg %d bg %d, want U+%04X attr %02X",
-                      i / 80 + 1, i % 80 + 1, static_cast<unsigned>(got), idx(vc.fg), idx(vc.bg),
-                      static_cast<unsigned>(want), cells[i].attr);
-        return buf;
-      }
-    }
-    return "";
-  }
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-  size_t fed_ = 0;
-};
+  return "";
+}
 
 // Reads output until none has come for quiet_ms (at most limit_ms in all).
 void Settle(Child& c, int quiet_ms = 120, int limit_ms = 2000) {
@@ -466,8 +427,8 @@ TEST_F(Session, TooSmallTerminalThenGrowingBackRepaintsTheRecordScreen) {
   ASSERT_TRUE(RecordScreenUp());
   Vt vt;
   Settle(c_);
-  vt.FeedAll(c_);
-  EXPECT_EQ(vt.Differs(want), "") << "first draw";
+  vt.FeedFrom(c_);
+  EXPECT_EQ(Differs(vt, want), "") << "first draw";
   for (auto [rows, cols] : {std::pair{20, 60}, std::pair{25, 79}, std::pair{10, 30}}) {
     size_t from = c_.output.size();
     Resize(rows, cols);
@@ -476,12 +437,12 @@ TEST_F(Session, TooSmallTerminalThenGrowingBackRepaintsTheRecordScreen) {
         pty_harness::WaitFor(c_, cols >= 47 ? "Please enlarge" : "Need 80 x 25", Wait(), from))
         << rows << " x " << cols;
     Settle(c_, 60);
-    vt.FeedAll(c_);
+    vt.FeedFrom(c_);
     Resize(25, 80);
     vt.Resize(25, 80);
     Settle(c_);
-    vt.FeedAll(c_);
-    EXPECT_EQ(vt.Differs(want), "") << "after " << rows << " x " << cols;
+    vt.FeedFrom(c_);
+    EXPECT_EQ(Differs(vt, want), "") << "after " << rows << " x " << cols;
   }
   QuitAndExpectCleanEnd();
   tally::Cases(3);
@@ -493,9 +454,8 @@ TEST_F(Session, CtrlCQuitsFromTheTooSmallNoticeAndOtherKeysStayDropped) {
   Settle(c_, 60);
   Vt vt;
   vt.Resize(20, 70);
-  vt.FeedAll(c_);
-  std::string shown;
-  for (int r = 0; r < 20; ++r) shown += vt.Row(r, 70) + "\n";
+  vt.FeedFrom(c_);
+  const std::string shown = vt.Dump();
   EXPECT_NE(shown.find("at least 80 x 25"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Ctrl+C quits"), std::string::npos) << shown;
   pty_harness::Type(c_, "F]Q\r");  // unseen: a toggle would write, Q would quit
@@ -523,15 +483,15 @@ TEST_F(Session, ResizeStormEndsInACorrectFullRepaint) {
   Resize(25, 80);
   Settle(c_, 150);
   Vt vt;
-  vt.FeedAll(c_);
-  EXPECT_EQ(vt.Differs(want), "") << "after the storm";
+  vt.FeedFrom(c_);
+  EXPECT_EQ(Differs(vt, want), "") << "after the storm";
   size_t from = c_.output.size();
   pty_harness::Type(c_, "]");  // still answering keys
   EXPECT_TRUE(pty_harness::WaitFor(c_, "2", Wait(), from));
   pty_harness::Type(c_, "[");
   Settle(c_);
-  vt.FeedAll(c_);
-  EXPECT_EQ(vt.Differs(want), "") << "back on record 1";
+  vt.FeedFrom(c_);
+  EXPECT_EQ(Differs(vt, want), "") << "back on record 1";
   QuitAndExpectCleanEnd();
   tally::Cases(200);
 }
@@ -551,8 +511,8 @@ TEST_F(Session, StopAndContinueRestoreThenRepaint) {
     kill(c_.pid, SIGCONT);
     ASSERT_TRUE(pty_harness::WaitStopped(c_, false, Wait()));
     Settle(c_);
-    vt.FeedAll(c_);
-    EXPECT_EQ(vt.Differs(want), "") << "repaint after round " << round;
+    vt.FeedFrom(c_);
+    EXPECT_EQ(Differs(vt, want), "") << "repaint after round " << round;
   }
   pty_harness::Type(c_, "Q");
   ASSERT_TRUE(pty_harness::WaitFor(c_, "Credits", Wait()));
