@@ -14,8 +14,8 @@ void RunCommandLoop();
 void AdvanceRecord();
 // [: the previous record, wrapping from record 0 to the last one (low 8 bits of count - 1).
 void BackUpRecord();
-// F to N: a flag byte of 1 becomes 0 and 0 becomes 1 (other values stay); the record is
-// written either way and the value repainted.
+// F to N: a flag byte of 1 becomes 0 and 0 becomes 1 (other values stay); the record is saved
+// with SaveFieldEdit (a record equal to the file's is not written again) and shown.
 void ToggleFlag(char key);
 // 3: the display-only notice; in debug mode the further notice and the number edit; redraw.
 void LordPlayerNumberGuard();

@@ -17,8 +17,8 @@ void EditField(char key);
 // changes of other fields: repaints that value, or the whole screen when the record on disk
 // differs from the edit; a refusal (another player in the slot) shows ShowChangedElsewhere.
 void SaveFieldEdit(char key);
-// Saves CurrentRecord whole (stats reset, deletion); true when written. When another program
-// changed the record since it was read, nothing is written, the record is read again and
+// Saves CurrentRecord whole (stats reset, deletion); true when the file now holds it. When another
+// program changed the record since it was read, nothing is written, the record is read again and
 // ShowChangedElsewhere tells so (false).
 bool SaveWholeRecord();
 // The notice that the record was changed by another program and has been read again, then

@@ -150,9 +150,9 @@ TEST_F(CommandsTest, KeyThreeInDebugModeRedrawsAfterTheEdit) {
   EXPECT_EQ(uint8_t(Slot(0)[72]), 42);
 }
 
-// A cancel stores the value unchanged, writes the record and repaints the value: a change in
+// A cancel stores the value unchanged, saves the record and repaints the value: a change in
 // memory that neither the file nor the screen has yet shows both.
-TEST_F(CommandsTest, CancelledPromptsStillWriteAndRepaint) {
+TEST_F(CommandsTest, CancelledPromptsStillSaveAndRepaint) {
   struct Case {
     char key;
     Field field;
