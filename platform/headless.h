@@ -30,7 +30,10 @@ void PushWait(uint32_t ms);
 // Steps not yet delivered.
 size_t PendingSteps();
 
-// Thrown when the program waits for input that the script will never give (a test fault).
+// Thrown when the program waits for input that the script will never give (a test fault): an
+// empty KeyWaiting or ReadKeyStroke with no timed work pending, a WaitReadable on the time
+// alone without limit, or one on a real descriptor that stays silent for seconds. A
+// WaitReadable on the time alone moves the virtual clock.
 struct ScriptExhausted {
   std::string screen;  // Dump() at that moment
 };
