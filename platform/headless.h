@@ -31,9 +31,10 @@ void PushWait(uint32_t ms);
 size_t PendingSteps();
 
 // Thrown when the program waits for input that the script will never give (a test fault): an
-// empty KeyWaiting or ReadKeyStroke with no timed work pending, a WaitReadable on the time
-// alone without limit, or one on a real descriptor that stays silent for seconds. A
-// WaitReadable on the time alone moves the virtual clock.
+// empty ReadKeyStroke, an empty KeyWaiting with no timed work pending (with it, after ten
+// minutes of virtual time), a WaitReadable on the time alone without limit, or one on a real
+// descriptor that stays silent for seconds. A WaitReadable on the time alone moves the virtual
+// clock.
 struct ScriptExhausted {
   std::string screen;  // Dump() at that moment
 };
