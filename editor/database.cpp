@@ -41,9 +41,14 @@ void ReadInto(PlayerRecord& record, uint32_t n, uint32_t* count = nullptr) {
   record = fresh;
 }
 
+// A name as it counts: its length byte and the characters it covers (what follows is left over).
+bool SameName(const PlayerRecord& a, const PlayerRecord& b, Field field) {
+  return a.StoredLength(field) == b.StoredLength(field) && a.Text(field) == b.Text(field);
+}
+
 // The same player: a record the game's maintenance moved or replaced differs in these.
 bool SamePlayer(const PlayerRecord& a, const PlayerRecord& b) {
-  return a.SameField(b, Field::RealName) && a.SameField(b, Field::LordName) &&
+  return SameName(a, b, Field::RealName) && SameName(a, b, Field::LordName) &&
          a.SameField(b, Field::LordPlayerNumber);
 }
 

@@ -142,6 +142,10 @@ TEST_F(DatabaseTest, SaveMergesWithOrRefusesAnotherProgramsChange) {
   };
   auto renamed = base;
   renamed.SetText(Field::LordName, "* DELETED *");
+  auto left_over = with(Field::WisdomPoints, 9);  // the same name, other bytes after it
+  left_over.bytes[60] = 'q';
+  auto merged_left_over = both(7, 9);
+  merged_left_over.bytes[60] = 'q';
   struct Case {
     const char* what;
     editor::PlayerRecord slot, edited;
@@ -163,6 +167,8 @@ TEST_F(DatabaseTest, SaveMergesWithOrRefusesAnotherProgramsChange) {
        base},
       {"whole, slot changed", with(Field::WisdomPoints, 9), with(Field::GoldCoins, 0),
        SaveMode::kWhole, SaveOutcome::kRefused, with(Field::WisdomPoints, 9)},
+      {"the same names, other bytes after them", left_over, with(Field::GoldCoins, 7),
+       SaveMode::kFields, SaveOutcome::kMerged, merged_left_over},
       {"another player", renamed, with(Field::GoldCoins, 7), SaveMode::kFields,
        SaveOutcome::kRefused, renamed},
       {"another player number", with(Field::LordPlayerNumber, 8), with(Field::GoldCoins, 7),
