@@ -51,12 +51,12 @@ SaveOutcome SaveCurrentRecord(SaveMode mode = SaveMode::kFields);
 uint16_t LoadSearchRecord(uint16_t n);
 
 // One locked access to slot index of DatabasePath: reads the slot; when it equals base, record
-// is written; when it differs but holds the same player (both names and LordPlayerNumber equal
-// base's) and mode is kFields, each field whose bytes differ between record and base keeps
-// record's bytes, every other field takes the slot's, and that is written (kMerged); otherwise
-// nothing is written (kRefused) and record := the slot. kUnchanged when the result equals the
-// slot (nothing written). On kWritten and kMerged record holds what is now on disk. A file
-// failure ends the program.
+// is written; when it differs but holds the same player (both names, by length and characters,
+// and LordPlayerNumber equal base's) and mode is kFields, each field whose bytes differ between
+// record and base keeps record's bytes, every other field takes the slot's, and that is written
+// (kMerged); otherwise nothing is written (kRefused) and record := the slot. kUnchanged when the
+// result equals the slot (nothing written). On kWritten and kMerged record holds what is now on
+// disk. A file failure ends the program.
 SaveOutcome SaveRecordAt(uint32_t index, const PlayerRecord& base, PlayerRecord& record,
                          SaveMode mode, std::string_view source);
 
