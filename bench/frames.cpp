@@ -179,8 +179,8 @@ int PartFrames(const std::string& mkdemo, const std::string& tolvanik) {
     else
       Row(f1, "start-up: mode set-up and first screen (real program on a pty)",
           std::to_string(ours) + " B",
-          "ncurses " + std::to_string(theirs) + " (start-up " +
-              std::to_string(ncref::StartupBytes()) + ")",
+          "ncurses " + std::to_string(theirs) + " (" + std::to_string(ncref::StartupBytes()) +
+              " of them before its first refresh)",
           Ratio(double(ours), double(theirs)), g1, Verdict(static_cast<size_t>(ours) <= theirs));
   }
   RemoveScratch(dir);

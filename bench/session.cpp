@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -48,26 +49,33 @@ bool RefStartup(const std::vector<std::string>& argv, double& ms, long& kib, std
   return true;
 }
 
-// The pty's own round trip: a program that echoes each byte at once; median in microseconds.
-double EchoMedian() {
-  std::vector<double> echo_us;
+// The pty's own round trip: a program that echoes each byte at once.
+struct Echo {
   pty::Proc e;
-  std::string err;
-  if (!pty::Spawn(e, {"/bin/sh", "-c", "stty raw -echo; echo ready; exec cat"}, "/", {}, err))
-    return -1;
-  uint64_t dl = pty::NowNs() + 2000000000ull;
-  while (e.bytes_read < 6 && pty::NowNs() < dl) pty::ReadSome(e, 50);
-  for (int i = 0; i < 300; ++i) {
+  bool ok = false;
+  std::vector<double> us;
+
+  bool Start() {
+    std::string err;
+    if (!pty::Spawn(e, {"/bin/sh", "-c", "stty raw -echo; echo ready; exec cat"}, "/", {}, err))
+      return false;
+    uint64_t dl = pty::NowNs() + 2000000000ull;
+    while (e.bytes_read < 6 && pty::NowNs() < dl) pty::ReadSome(e, 50);
+    ok = e.bytes_read >= 6;
+    return ok;
+  }
+  // One round trip of one byte, kept with the others.
+  void Sample() {
+    if (!ok) return;
     size_t before = e.bytes_read;
     uint64_t t0 = pty::NowNs();
     pty::Send(e, "F");
     while (e.bytes_read == before && !e.eof && pty::NowNs() - t0 < 1000000000ull)
       pty::ReadSome(e, 100);
-    if (e.bytes_read > before) echo_us.push_back(static_cast<double>(e.last_read_ns - t0) / 1e3);
+    if (e.bytes_read > before) us.push_back(static_cast<double>(e.last_read_ns - t0) / 1e3);
   }
-  pty::Stop(e);
-  return Median(echo_us);
-}
+  ~Echo() { pty::Stop(e); }
+};
 
 // The screens each key of the cycle leads to, from the editor run in process in dir.
 struct Step {
@@ -323,9 +331,10 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
       Ratio(static_cast<double>(hwm_kib), static_cast<double>(ref_kib)), g5m,
       Verdict(hwm_kib > 0 && hwm_kib < 4096));
 
-  // Figure 3: each command of the record screen, 100 rounds of the cycle, beside the echo.
-  double echo = EchoMedian();
-  std::string echo_ref = echo > 0 ? Fmt("pty echo %.0f us", echo) : "pty echo n/a";
+  // Figure 3: each command of the record screen, 100 rounds of the cycle, each key after one
+  // echo round trip, so that both see the machine alike.
+  Echo echo_proc;
+  echo_proc.Start();
   pty::Proc p;
   uint64_t end = 0;
   if (!pty::Spawn(p, argv, dir, kEnv, why) || !pty::WaitFor(p, s0, 3000, end)) {
@@ -339,12 +348,15 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
   bool ok = true;
   for (int round = 0; round < 100 && ok; ++round)
     for (size_t k = 0; k < cycle.size() && ok; ++k) {
+      echo_proc.Sample();
       uint64_t t0 = pty::NowNs();
       pty::Send(p, cycle[k].key);
       ok = pty::WaitFor(p, cycle[k].screen, 2000, end);
       if (ok) lat[k].push_back(static_cast<double>(end - t0) / 1e3);
       if (!ok) std::fprintf(stderr, "pty: no screen after %s\n", cycle[k].name);
     }
+  double echo = Median(echo_proc.us);
+  std::string echo_ref = echo > 0 ? Fmt("pty echo %.0f us", echo) : "pty echo n/a";
   for (size_t k = 0; k < cycle.size(); ++k) {
     if (lat[k].empty()) {
       NaRow(f3, cycle[k].name, g3, "the expected screen did not come in 2 s");
@@ -352,15 +364,13 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
     }
     bool esc = cycle[k].key[0] == '\x1b';
     double med = Median(lat[k]);
-    std::string name = std::string(cycle[k].name) + ", " + std::to_string(lat[k].size()) +
-                       " keys, p90 " + Fmt("%.0f us", Percentile(lat[k], 0.9));
+    std::string name = std::string(cycle[k].name) + ", p90 " +
+                       Fmt("%.0f us", Percentile(lat[k], 0.9) - (esc ? kEscMs * 1000.0 : 0));
     if (esc) {
       // The Esc wait is the program's own timer, not work: left out, and shown beside.
       double work = med - kEscMs * 1000.0;
-      Row(f3,
-          name + ", after its " + std::to_string(kEscMs) + " ms Esc wait (in all " +
-              Fmt("%.0f us", med) + ")",
-          Fmt("%.0f us", work), echo_ref, Ratio(work, echo), g3, Verdict(work <= 1.2 * echo));
+      Row(f3, name + ", less its " + std::to_string(kEscMs) + " ms wait", Fmt("%.0f us", work),
+          echo_ref, Ratio(work, echo), g3, Verdict(work <= 1.2 * echo));
     } else {
       Row(f3, name, Fmt("%.0f us", med), echo_ref, Ratio(med, echo), g3,
           Verdict(med <= 1.2 * echo));
@@ -450,6 +460,7 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
       std::vector<double> us;
       bool good = true;
       for (int i = 0; i < 100 && good; ++i) {
+        echo_proc.Sample();
         uint64_t t0 = pty::NowNs();
         pty::Send(d, "F");
         good = pty::WaitFor(d, toggles[i % 2].screen, 2000, end);
@@ -468,7 +479,11 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
   if (access("/usr/bin/strace", X_OK) != 0) {
     NaRow(f8, "every count", "-", "strace is not installed");
   } else {
-    std::string log = dir + "/../strace.log", ref_log = dir + "/../strace-ref.log";
+    // The logs live away from the database's directories: the program watches those, and a
+    // log file appearing there would count as a change to them.
+    std::string logs = ScratchDir("logs");
+    std::filesystem::create_directories(logs);
+    std::string log = logs + "/strace.log", ref_log = logs + "/strace-ref.log";
     pty::Proc t, tr;
     std::vector<std::string> targv = {"/usr/bin/strace", "-f", "-qq", "-ttt", "-o", log, tolvanik};
     bool started = pty::Spawn(t, targv, dir, kEnv, why) && pty::WaitFor(t, s0, 10000, end);
@@ -526,7 +541,17 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
     }
     pty::Stop(t);
     if (ref_started) pty::Stop(tr);
+    // With BENCH_DUMP=DIR set, the log stays as DIR/strace.log, with the windows beside it.
+    if (const char* keep = std::getenv("BENCH_DUMP"); keep && *keep) {
+      std::error_code ec;
+      std::filesystem::copy_file(log, std::string(keep) + "/strace.log",
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+      std::ofstream w(std::string(keep) + "/strace-windows.txt");
+      w.precision(17);
+      w << "] " << next.from << " " << next.to << "\nS " << search.from << " " << search.to << "\n";
+    }
     std::vector<Call> calls = ReadTrace(log), ref_calls = ReadTrace(ref_log);
+    RemoveScratch(logs);
     std::set<int> tty = TerminalFds(calls);
     if (!started || calls.empty()) {
       NaRow(f8, "every count", "-", "the program did not start under strace");
@@ -534,8 +559,8 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
       if (next.ok) {
         size_t n = CountIn(calls, next.from, next.to, &tty);
         Row(f8, "file system calls for one ]", std::to_string(n),
-            "open-lock-fstat-close, open-lock-pread-close: 8", Ratio(double(n), 8), "<= 16",
-            Verdict(n <= 16));
+            "count, load, record line as stat, open-lock-pread-close, stat: 6", Ratio(double(n), 6),
+            "<= 16", Verdict(n <= 16));
       } else {
         NaRow(f8, "file system calls for one ]", "<= 16", "the next record did not come");
       }
