@@ -116,7 +116,7 @@ TEST_P(FullScreen, RunsOfBlanksAreErasedInTheirBackgroundAndShowRight) {
     EXPECT_EQ(Mismatch(vt, sc.cells, s), "") << f;
     // The erase is expected only where the terminal has it.
     std::string_view expect = c.expect ? c.expect : "";
-    bool can = s.bce && (s.ech || expect.back() != 'X');
+    bool can = s.bce && (s.ech || !expect.ends_with('X'));
     if (c.expect && can) {
       EXPECT_NE(f.find(c.expect), std::string::npos) << f;
     } else if (c.expect) {
