@@ -14,8 +14,7 @@ namespace editor {
 void AdvanceRecord() {
   state.RecordIndex = static_cast<uint8_t>(state.RecordIndex + 1);
   if (state.RecordIndex > static_cast<uint16_t>(CountRecords() - 1)) state.RecordIndex = 0;
-  LoadCurrentRecord();
-  DrawRecordScreen();
+  DrawRecordScreen(LoadCurrentRecord());
 }
 
 void BackUpRecord() {
@@ -23,8 +22,7 @@ void BackUpRecord() {
     state.RecordIndex = static_cast<uint8_t>(CountRecords() - 1);
   else
     state.RecordIndex = static_cast<uint8_t>(state.RecordIndex - 1);
-  LoadCurrentRecord();
-  DrawRecordScreen();
+  DrawRecordScreen(LoadCurrentRecord());
 }
 
 void ToggleFlag(char key) {

@@ -112,8 +112,7 @@ void SearchPlayer() {
       ShortString question = AboutPlayer("Are you looking for:|", state.SearchRecord, " known as ");
       if (msgbox::AskYesNo("", question) == 1) {
         state.RecordIndex = static_cast<uint8_t>(i);
-        LoadCurrentRecord();
-        DrawRecordScreen();
+        DrawRecordScreen(LoadCurrentRecord());
         return;
       }
       count = CountRecords();

@@ -70,9 +70,11 @@ void BuildDatabasePath() {
   state.DatabasePath = textlib::UpperCase(state.DataPath + DatabaseFileName);
 }
 
-void LoadCurrentRecord() {
-  ReadInto(state.CurrentRecord, state.RecordIndex);
+uint16_t LoadCurrentRecord() {
+  uint32_t count = 0;
+  ReadInto(state.CurrentRecord, state.RecordIndex, &count);
   state.LoadedRecord = state.CurrentRecord;
+  return static_cast<uint16_t>(count);  // modulo 65536, as CountRecords
 }
 
 uint16_t LoadSearchRecord(uint16_t n) {

@@ -38,9 +38,10 @@ void SetWriteHooks(WriteHooks hooks);
 // is put between the two parts. This function can't fail.
 void BuildDatabasePath();
 
-// Reads record RecordIndex into CurrentRecord and LoadedRecord (the base of the next save). A
-// failure ends the program.
-void LoadCurrentRecord();
+// Reads record RecordIndex into CurrentRecord and LoadedRecord (the base of the next save) and
+// returns the number of whole records as CountRecords gives it, measured in the same access (a
+// redraw right after needs no second open). A failure ends the program.
+uint16_t LoadCurrentRecord();
 // Saves CurrentRecord over record RecordIndex against the base LoadedRecord (SaveRecordAt,
 // source "editor"); afterwards both hold what is on disk (after a refusal: the slot, reread).
 // A failure ends the program.

@@ -110,18 +110,27 @@ ShortString FormatFieldValue(char key) {
 }
 
 ShortString RecordLine() {
+  return RecordLine(CountRecords());
+}
+
+ShortString RecordLine(uint16_t count) {
   ShortString line = "`$";
   line.append(textlib::IntToStr(state.RecordIndex + 1).view());
   line.append(" `%of `@");
-  line.append(textlib::IntToStr(CountRecords()).view());
+  line.append(textlib::IntToStr(count).view());
   return line;
 }
 
 void DrawRecordScreen() {
+  DrawRecordScreen(CountRecords());
+}
+
+void DrawRecordScreen(uint16_t count) {
   console::ClrScr();
   textlib::WriteCentered(ShortString("`%** `$Hollowmere's `0Player Database Editor `!") +
                          VersionText + " `%**");
-  textlib::WriteCentered(ShortString("`@HALVORNE.DAT `%Record Number: ") + RecordLine().view());
+  textlib::WriteCentered(ShortString("`@HALVORNE.DAT `%Record Number: ") +
+                         RecordLine(count).view());
   textlib::WriteLine(" ");
   static const std::vector<Item> items = ScreenItems();
   for (size_t i = 0; i < items.size(); ++i) {

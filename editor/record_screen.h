@@ -10,12 +10,16 @@ namespace editor {
 // empty text for any other key. It ends by hiding the text cursor.
 ShortString FormatFieldValue(char key);
 
-// The coded text "record n of count" of the header (the count asked afresh).
+// The coded text "record n of count" of the header, the count asked afresh; or given, when it
+// was measured just now (with the record's read).
 ShortString RecordLine();
+ShortString RecordLine(uint16_t count);
 
 // Clears the screen and draws everything from CurrentRecord, RecordIndex, the record count
-// and DebugMode. The cursor is left on row 23, hidden.
+// (asked afresh, or given as for RecordLine) and DebugMode. The cursor is left on row 23,
+// hidden.
 void DrawRecordScreen();
+void DrawRecordScreen(uint16_t count);
 
 // Blanks the value of one key (1 to 9, 0, A to N) at its place and writes it again; keys
 // without a value place are left alone.
