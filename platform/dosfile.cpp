@@ -3,12 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -20,15 +23,26 @@ namespace {
 
 // A remembered resolution. It holds while the result still exists with the same kind, none of
 // the exact spellings that would now win over a case-insensitive match exists, and (for a
-// relative name) the current directory is the same one.
+// relative name) the current directory is the same one. Watched: every directory the
+// resolution looked into is watched for entries made, renamed or removed, and an event for a
+// name that matches the component looked up there forgets the resolution; otherwise the
+// entries are checked with lstat() on use.
 struct Resolved {
   std::string dos, host;
   mode_t kind = 0;
   std::vector<std::string> probes;
+  std::vector<std::string> dirs;   // the directories looked into
+  std::vector<std::string> comps;  // the component looked up in each, as spelt in the name
+  std::vector<int> wds;            // each directory's watch
+  bool watched = false;
   bool relative = false;
   dev_t cwd_dev = 0;
   ino_t cwd_ino = 0;
 };
+
+// What changes a resolution: an entry made, renamed or removed, or the directory itself going.
+constexpr uint32_t kWatchEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 constexpr size_t kResolvedCache = 8;
 // A text line ends after this many bytes whatever follows, so a file without line ends (a link
@@ -43,6 +57,8 @@ struct State {
   std::vector<Resolved> resolved;  // at most kResolvedCache, replaced in turn
   size_t next_slot = 0;
   uint32_t cache_hits = 0;
+  int notify_fd = -1;          // inotify instance watching the resolutions' directories
+  bool notify_broken = false;  // no inotify here: resolutions are checked by lstat() instead
 };
 
 State& S() {
@@ -304,6 +320,7 @@ bool DosMatches(std::string_view pattern, std::string_view name) {
 }  // namespace
 
 void Start() {
+  if (S().notify_fd >= 0) close(S().notify_fd);
   S() = State();
 }
 
@@ -399,8 +416,9 @@ namespace {
 // Resolves afresh. probes receives, for every component matched case-insensitively, its exact
 // spelling in place: should that appear, it would win. all_found is true when every component
 // exists.
-std::string Resolve(std::string_view dos_name, std::vector<std::string>& probes, bool& all_found,
-                    bool& denied) {
+std::string Resolve(std::string_view dos_name, std::vector<std::string>& probes,
+                    std::vector<std::string>& dirs, std::vector<std::string>& comps,
+                    bool& all_found, bool& denied) {
   std::string_view rest = dos_name;
   bool drive = HasDrive(rest);
   if (drive) rest.remove_prefix(2);
@@ -421,6 +439,8 @@ std::string Resolve(std::string_view dos_name, std::vector<std::string>& probes,
     if (comp.find('\0') != std::string::npos) exists = false;
     if (exists) {
       bool found = false, exact = false;
+      dirs.push_back(path.empty() ? "." : path);
+      comps.push_back(comp);
       std::string match = MatchComponent(path, comp, found, exact, denied);
       if (!exact) probes.push_back(Join(path, comp));
       comp = std::move(match);
@@ -441,24 +461,106 @@ bool IsRelative(std::string_view dos_name) {
   return dos_name.empty() || !IsSeparator(dos_name[0]);
 }
 
+// For a relative name: the current directory is still the one it was resolved in.
+bool SameDirectory(const Resolved& r) {
+  if (!r.relative) return true;
+  struct stat st;
+  return Stat(".", &st, true) == 0 && st.st_dev == r.cwd_dev && st.st_ino == r.cwd_ino;
+}
+
 // Whether a remembered resolution still holds: a few lstat() calls, no directory reads.
 bool StillHolds(const Resolved& r) {
   struct stat st;
   for (const std::string& p : r.probes)
     if (Stat(p, &st, false) == 0) return false;  // an exact spelling now exists and wins
-  if (r.relative) {
-    if (Stat(".", &st, true) != 0 || st.st_dev != r.cwd_dev || st.st_ino != r.cwd_ino) return false;
-  }
+  if (!SameDirectory(r)) return false;
   return Stat(r.host, &st, false) == 0 && (st.st_mode & S_IFMT) == r.kind;
 }
 
+// Forgets every remembered resolution and the watches on their directories.
+void ForgetResolutions(State& s) {
+  s.resolved.clear();
+  s.next_slot = 0;
+  if (s.notify_fd >= 0) close(s.notify_fd);
+  s.notify_fd = -1;
+}
+
+// A forked child shares the parent's inotify instance: reading it would take the parent's
+// events. The child starts its own.
+void ForgetInChild() {
+  ForgetResolutions(S());
+}
+
+// Forgets the resolutions that looked up a name matching the event's in its directory. False
+// when the event asks to forget every one (a watched directory gone, events lost).
+bool ApplyEvent(State& s, const inotify_event& ev) {
+  if (ev.mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))
+    return false;
+  std::string_view name = ev.len > 0 ? std::string_view(ev.name) : std::string_view();
+  for (Resolved& r : s.resolved) {
+    if (!r.watched || r.dos.empty()) continue;
+    for (size_t i = 0; i < r.wds.size(); ++i)
+      if (r.wds[i] == ev.wd && SameFolded(r.comps[i], name)) r.dos.clear();
+  }
+  return true;
+}
+
+// Reads the watch without waiting and applies its events: one read, unless the buffer filled.
+void CheckWatches(State& s) {
+  if (s.notify_fd < 0) return;
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    ssize_t n = read(s.notify_fd, events, sizeof events);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      ForgetResolutions(s);
+      return;
+    }
+    // The kernel pads each name so that the next event is aligned.
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      const inotify_event* ev = reinterpret_cast<const inotify_event*>(events + at);
+      if (!ApplyEvent(s, *ev)) {
+        ForgetResolutions(s);
+        return;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+    if (n + static_cast<ssize_t>(sizeof(inotify_event) + NAME_MAX + 1) <=
+        static_cast<ssize_t>(sizeof events))
+      return;  // room for another event was left: the queue is empty
+  }
+}
+
+// Watches every directory r looked into; false when that is not possible here.
+bool Watch(State& s, Resolved& r) {
+  if (s.notify_broken) return false;
+  if (s.notify_fd < 0) {
+    static const bool at_fork = pthread_atfork(nullptr, nullptr, ForgetInChild) == 0;
+    s.notify_fd = at_fork ? inotify_init1(IN_NONBLOCK | IN_CLOEXEC) : -1;
+    if (s.notify_fd < 0) {
+      s.notify_broken = !at_fork || (errno != EMFILE && errno != ENFILE);  // else: try later
+      return false;
+    }
+  }
+  r.wds.clear();
+  for (const std::string& d : r.dirs) {
+    int wd = inotify_add_watch(s.notify_fd, d.c_str(), kWatchEvents);
+    if (wd < 0) return false;
+    r.wds.push_back(wd);
+  }
+  return true;
+}
+
 // Every record access resolves the same upper-cased name, whose directories would otherwise be
-// read on each one: resolutions of names that exist are remembered and checked on use.
+// read on each one: resolutions of names that exist are remembered. A watched one costs one
+// read of the watch per look-up (and a stat of "." for a relative name).
 Lookup Find(std::string_view dos_name) {
   State& s = S();
+  if (!s.resolved.empty()) CheckWatches(s);
   for (Resolved& r : s.resolved) {
     if (r.dos.empty() || r.dos != dos_name) continue;
-    if (StillHolds(r)) {
+    if (r.watched ? SameDirectory(r) : StillHolds(r)) {
       ++s.cache_hits;
       return {r.host, false};
     }
@@ -468,7 +570,7 @@ Lookup Find(std::string_view dos_name) {
   Resolved r;
   bool all_found = false;
   Lookup l;
-  r.host = Resolve(dos_name, r.probes, all_found, l.denied);
+  r.host = Resolve(dos_name, r.probes, r.dirs, r.comps, all_found, l.denied);
   l.path = r.host;
   struct stat st;
   if (!all_found || Stat(r.host, &st, false) != 0) return l;
@@ -480,7 +582,9 @@ Lookup Find(std::string_view dos_name) {
     r.cwd_ino = st.st_ino;
   }
   r.dos = std::string(dos_name);
-  std::string host = r.host;
+  // A change between the resolution and the watch would go unseen: checked once by lstat().
+  r.watched = Watch(s, r);
+  if (r.watched && !StillHolds(r)) return l;
   if (s.resolved.size() < kResolvedCache) {
     s.resolved.push_back(std::move(r));
   } else {
@@ -934,15 +1038,13 @@ int16_t OpenRecords(RecordFile& f, std::string_view name, uint16_t record_size) 
     close(fd);
     return err;
   }
-  f = RecordFile{fd, path, record_size, 0};
+  f = RecordFile{fd, path, record_size, 0, static_cast<uint64_t>(st.st_size)};
   return kOk;
 }
 
 int16_t RecordCount(RecordFile& f, uint32_t& count) {
   if (f.fd < 0) return kFileNotOpen;
-  struct stat st;
-  if (fstat(f.fd, &st) < 0) return ErrorFromErrno(errno, Op::kRead);
-  count = static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / f.record_size);
+  count = static_cast<uint32_t>(f.size / f.record_size);
   return kOk;
 }
 
@@ -972,18 +1074,17 @@ int16_t ReadRecord(RecordFile& f, void* buffer) {
 int16_t WriteRecord(RecordFile& f, const void* buffer) {
   if (f.fd < 0) return kFileNotOpen;
   if (int16_t err = AskWriteFault(f.path)) return err;
-  int64_t offset = static_cast<int64_t>(f.position) * f.record_size;
-  struct stat st;
-  if (fstat(f.fd, &st) < 0) return ErrorFromErrno(errno, Op::kWrite);
-  if (offset + f.record_size > st.st_size) return kDiskWriteError;  // would grow the file
+  uint64_t offset = static_cast<uint64_t>(f.position) * f.record_size;
+  if (offset + f.record_size > f.size) return kDiskWriteError;  // would grow the file
   // The slot's old bytes, so that a write the kernel takes only in part, or whose sync fails,
   // can be undone.
   std::string old(f.record_size, '\0');
-  if (int16_t err = ReadAt(f.fd, old.data(), old.size(), offset))
+  if (int16_t err = ReadAt(f.fd, old.data(), old.size(), static_cast<int64_t>(offset)))
     return err == kDiskReadError ? static_cast<int16_t>(kDiskWriteError) : err;
   // One pwrite of the whole record; should the kernel take only part of it, the rest follows
   // at once.
-  int16_t err = WriteSynced(f.fd, f.path, static_cast<const char*>(buffer), old, offset);
+  int16_t err = WriteSynced(f.fd, f.path, static_cast<const char*>(buffer), old,
+                            static_cast<int64_t>(offset));
   if (err == kOk) ++f.position;
   return err;
 }
@@ -1006,9 +1107,7 @@ int16_t ReadAllBytes(RecordFile& f, std::string& bytes) {
 int16_t WriteAllBytes(RecordFile& f, std::string_view bytes) {
   if (f.fd < 0) return kFileNotOpen;
   if (int16_t err = AskWriteFault(f.path)) return err;
-  struct stat st;
-  if (fstat(f.fd, &st) < 0) return ErrorFromErrno(errno, Op::kWrite);
-  if (static_cast<uint64_t>(st.st_size) != bytes.size()) return kDiskWriteError;
+  if (f.size != bytes.size()) return kDiskWriteError;
   std::string old(bytes.size(), '\0');
   if (int16_t err = ReadAt(f.fd, old.data(), old.size(), 0))
     return err == kDiskReadError ? static_cast<int16_t>(kDiskWriteError) : err;

@@ -158,14 +158,15 @@ struct RecordFile {
   std::string path;
   uint16_t record_size = 0;
   uint32_t position = 0;  // record number of the next read or write
+  uint64_t size = 0;      // the file's size at the open (it never changes here)
 };
 // Opens an existing regular file (never creates one). A missing file is kFileNotFound, a
 // missing directory kPathNotFound; a read-only file, a directory, anything that is not a
 // regular file, and a file locked by someone else are kAccessDenied. A record size of 0 is
 // kInvalidHandle. On failure f stays closed.
 int16_t OpenRecords(RecordFile& f, std::string_view name, uint16_t record_size);
-// Number of whole records in the file (a partial record at the end is not counted), modulo
-// 2^32.
+// Number of whole records in the file as the open found it (a partial record at the end is not
+// counted), modulo 2^32. No system call: the lock keeps cooperating programs from resizing it.
 int16_t RecordCount(RecordFile& f, uint32_t& count);
 // Sets the position; any record number is accepted (a later read or write checks it).
 int16_t SeekRecord(RecordFile& f, uint32_t index);

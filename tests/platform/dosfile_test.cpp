@@ -192,6 +192,19 @@ TEST_F(DosFileTest, RememberedNamesSeeEveryChangeThatAltersTheResolution) {
   EXPECT_EQ(dosfile::ResolveCacheHits(), 0u);  // forgotten by Start()
 }
 
+// A forked child that looks names up must not take the changes its parent is told about.
+TEST_F(DosFileTest, AChildsLookUpsLeaveItsParentsRememberedNamesCorrect) {
+  Put("Igm/Halvorne.dat", "old");
+  const std::string dos = DosRoot() + "\\IGM\\HALVORNE.DAT";
+  EXPECT_EQ(dosfile::ResolvePath(dos), root_ + "/Igm/Halvorne.dat");
+  EXPECT_EQ(WaitChild(StartChild([&] {
+              Put("Igm/HALVORNE.DAT", "new");
+              return dosfile::ResolvePath(dos) == root_ + "/Igm/HALVORNE.DAT" ? 0 : 1;
+            })),
+            0);
+  EXPECT_EQ(dosfile::ResolvePath(dos), root_ + "/Igm/HALVORNE.DAT");
+}
+
 TEST_F(DosFileTest, ARememberedRelativeNameIsResolvedAfreshInAnotherDirectory) {
   Put("one/Igm/Halvorne.dat", "1");
   Put("two/Igm/Halvorne.dat", "2");
