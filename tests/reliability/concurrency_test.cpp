@@ -205,25 +205,41 @@ TEST(Concurrency, NoLockOutlivesItsAccess) {
   testing_support::TempDir dir;
   std::string all(3 * 107, 'x');
   testing_support::WriteFile(dir.path() / "HALVORNE.DAT", all);
-  headless::Start();
-  dosfile::Start();
-  editor::Start();
-  auto second_open_works = [] {
-    dosfile::RecordFile f;
-    int16_t e = dosfile::OpenRecords(f, "HALVORNE.DAT", 107);
-    if (e == 0) dosfile::CloseRecords(f);
-    return e == 0;
-  };
-  editor::state.RecordIndex = 2;
-  editor::LoadCurrentRecord();
-  EXPECT_TRUE(second_open_works()) << "after LoadCurrentRecord";
-  editor::state.CurrentRecord.SetNumber(Field::Gems, 3);  // so that the save writes
-  EXPECT_EQ(editor::SaveCurrentRecord(), editor::SaveOutcome::kWritten);
-  EXPECT_TRUE(second_open_works()) << "after SaveCurrentRecord";
-  editor::LoadSearchRecord(1);
-  EXPECT_TRUE(second_open_works()) << "after LoadSearchRecord";
-  EXPECT_EQ(editor::CountRecords(), 3);
-  EXPECT_TRUE(second_open_works()) << "after CountRecords";
+  // The editor runs in a child, so a fault that ends it fails this test alone; each access
+  // after which a second open fails sets its bit of the exit code.
+  const char* const steps[] = {"LoadCurrentRecord", "SaveCurrentRecord", "LoadSearchRecord",
+                               "CountRecords"};
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    headless::Start();
+    dosfile::Start();
+    editor::Start();
+    auto second_open_fails = [] {
+      dosfile::RecordFile f;
+      int16_t e = dosfile::OpenRecords(f, "HALVORNE.DAT", 107);
+      if (e == 0) dosfile::CloseRecords(f);
+      return e != 0;
+    };
+    int failed = 0;
+    editor::state.RecordIndex = 2;
+    editor::LoadCurrentRecord();
+    failed |= second_open_fails() << 0;
+    editor::state.CurrentRecord.SetNumber(Field::Gems, 3);  // so that the save writes
+    if (editor::SaveCurrentRecord() != editor::SaveOutcome::kWritten) _exit(64);
+    failed |= second_open_fails() << 1;
+    editor::LoadSearchRecord(1);
+    failed |= second_open_fails() << 2;
+    if (editor::CountRecords() != 3) _exit(65);
+    failed |= second_open_fails() << 3;
+    _exit(failed);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_LT(WEXITSTATUS(status), 64) << "the save or the count went wrong";
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(WEXITSTATUS(status) >> i & 1, 0) << "a second open failed after " << steps[i];
   tally::Cases(1);
 }
 
