@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,88 @@ long StartupBytesOnPty(const std::string& tolvanik, const std::string& dir,
   long bytes = static_cast<long>(p.bytes_read);
   pty::Stop(p);
   return bytes;
+}
+
+// Random frame sequences: boxes of blanks and lines, runs of text, single cells, the cursor
+// moved, shown or hidden; each frame built from the one before.
+struct Random {
+  uint64_t x;
+  uint32_t Next() {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return static_cast<uint32_t>(x >> 11);
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+};
+
+void Scribble(Random& r, Snapshot& s) {
+  constexpr uint8_t kGlyphs[] = {' ', ' ', 'a', 'Q', '7', 0xC4, 0xB3, 0xDA, 0xDB, 0xB0, 0, 255};
+  auto glyph = [&] { return kGlyphs[r.Below(sizeof kGlyphs)]; };
+  auto attr = [&] {
+    static constexpr uint8_t kAttrs[] = {0x07, 0x1F, 0x1E, 0x70, 0x4F, 0x0A, 0x8E, 0x17};
+    return r.Below(4) ? kAttrs[r.Below(sizeof kAttrs)] : static_cast<uint8_t>(r.Next());
+  };
+  for (int n = r.Below(4); n-- > 0;) {
+    int kind = r.Below(3);
+    int row = r.Below(25), col = r.Below(80);
+    int h = kind == 0 ? 1 + r.Below(12) : 1, w = 1 + r.Below(kind == 2 ? 3 : 60);
+    uint8_t a = attr(), ch = glyph();
+    for (int y = row; y < std::min(25, row + h); ++y)
+      for (int x = col; x < std::min(80, col + w); ++x) {
+        host::Cell& c = s.cells[y * 80 + x];
+        bool edge = kind == 0 && (y == row || x == col);
+        c = {kind == 1 ? glyph() : edge ? static_cast<uint8_t>(0xCD) : ch, a};
+      }
+  }
+  if (r.Below(3) == 0) {
+    s.cursor.col = static_cast<uint8_t>(1 + r.Below(80));
+    s.cursor.row = static_cast<uint8_t>(1 + r.Below(25));
+  }
+  if (r.Below(4) == 0) s.cursor.start = r.Below(2) ? 0x20 : 6;
+}
+
+constexpr int kSequences = 40;
+
+// Sequences of random frames through the editor's renderer, ncurses and the limit: at every
+// frame each renderer's bytes so far must be at least the limit's. The renderer takes turns with
+// REP on and off and with and without background colour erase (the limit told the same); ncurses
+// runs on the terminal type's own description. Returns the frames checked and sets the worst
+// margin (bytes so far / limit so far) and the failures.
+int CheckLimit(const LimitCaps& caps, bool have_ncurses, double& worst, int& failures) {
+  worst = 1e9;
+  failures = 0;
+  int frames = 0;
+  Random r{0x9E3779B97F4A7C15ull};
+  for (int seq = 0; seq < kSequences; ++seq) {
+    term_output::Settings settings;
+    settings.rep = seq % 2 == 1;
+    settings.bce = seq % 4 < 2;
+    LimitCaps told = caps;
+    told.bce = caps.bce && settings.bce;
+    bool with_ncurses = have_ncurses && settings.bce && told.bce == caps.bce;
+    term_output::Shown shown;
+    term_output::Forget(shown);
+    LimitState limit;
+    if (with_ncurses) ncref::ForgetScreen();
+    Snapshot s{};
+    for (host::Cell& c : s.cells) c = {' ', 0x07};
+    size_t ours = 0, theirs = 0, ideal = 0;
+    for (int f = 0; f < 25; ++f, ++frames) {
+      Scribble(r, s);
+      ours += term_output::Frame(shown, s.cells, s.cursor, settings, 25, 80).size();
+      ideal += LimitBytes(limit, s, told);
+      if (with_ncurses) {
+        ncref::WriteCells(s);
+        ncref::Update(s);
+        theirs += ncref::Drain();
+      }
+      if (ours < ideal || (with_ncurses && theirs < ideal)) ++failures;
+      if (ideal) worst = std::min(worst, double(ours) / double(ideal));
+      if (ideal && with_ncurses) worst = std::min(worst, double(theirs) / double(ideal));
+    }
+  }
+  return frames;
 }
 
 }  // namespace
@@ -165,6 +248,37 @@ int PartFrames(const std::string& mkdemo, const std::string& tolvanik) {
         below ? "LIMIT BUG (frame below the limit)" : Verdict(met));
   }
   if (limit_bug) std::fprintf(stderr, "frames: a frame beat the physical limit: fix the limit\n");
+  {
+    // The same frames with REP, as TOLVANIK_REP=1 asks where terminfo advertises it.
+    term_output::Settings rep = settings;
+    rep.rep = true;
+    term_output::Shown with;
+    term_output::Forget(with);
+    std::string list, limits;
+    bool below = false;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      size_t n = 0;
+      for (const Snapshot& s : steps[i].frames)
+        n += term_output::Frame(with, s.cells, s.cursor, rep, 25, 80).size();
+      below |= cost[i].has && n < cost[i].ideal;
+      list += (i ? " / " : "") + std::to_string(n);
+      limits += (i ? " / " : "") + std::to_string(cost[i].ideal);
+    }
+    Row(f1, "the same six steps with REP (TOLVANIK_REP=1)", list + " B", "limit " + limits, "-",
+        "(reported)", below ? "LIMIT BUG (frame below the limit)" : "-");
+  }
+  {
+    double worst = 0;
+    int failures = 0;
+    int n = CheckLimit(caps, have_ncurses, worst, failures);
+    Row(f1,
+        "limit check: " + std::to_string(n) + " random frames in " + std::to_string(kSequences) +
+            " sequences",
+        std::to_string(failures) + " below the limit",
+        "least bytes so far / limit so far " + Fmt("%.2f", worst) +
+            (have_ncurses ? " (ours and ncurses)" : " (ours)"),
+        "-", "0 below", failures == 0 ? "met" : "LIMIT BUG");
+  }
 
   // Start-up, counted alike: the real program's mode set-up and first screen on a pty, against
   // ncurses' start-up bytes and its first screen.
