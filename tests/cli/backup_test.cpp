@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
-
 #include "editor/changelog.h"
 #include "editor/state.h"
 #include "tests/cli/fixture.h"
@@ -17,6 +15,37 @@ using editor::Field;
 using editor::PlayerRecord;
 
 constexpr int64_t kDay = 86400;
+
+// True when text has shape's form: '9' a decimal digit, 'X' an upper-case hex digit, '+' a
+// sign, anything else itself.
+bool Shaped(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    bool digit = c >= '0' && c <= '9';
+    switch (shape[i]) {
+      case '9':
+        if (!digit) return false;
+        break;
+      case 'X':
+        if (!digit && !(c >= 'A' && c <= 'F')) return false;
+        break;
+      case '+':
+        if (c != '+' && c != '-') return false;
+        break;
+      default:
+        if (c != shape[i]) return false;
+    }
+  }
+  return true;
+}
+
+// A log line's text after its local time, which must be ISO 8601 with the zone's offset.
+std::string AfterTime(const std::string& line) {
+  const std::string_view shape = "9999-99-99T99:99:99+99:99";
+  if (line.size() < shape.size() || !Shaped(line.substr(0, shape.size()), shape)) return line;
+  return line.substr(shape.size());
+}
 constexpr int64_t kChristmas = 1798182000;  // 2026-12-25, early in the morning UTC
 
 TEST_F(CliTest, TheFirstWriteBacksUpTheOriginalAndScriptedWritesKeepIt) {
@@ -49,9 +78,9 @@ TEST_F(CliTest, TheFirstWriteBacksUpTheOriginalAndScriptedWritesKeepIt) {
   EXPECT_EQ(BackupFiles().size(), 4u);
 
   std::string name = yesterday.filename().string();
-  EXPECT_TRUE(
-      std::regex_match(name, std::regex("HALVORNE-[0-9A-F]{8}-20261224-[0-9]{6}-[0-9]+\\.DAT")))
-      << name;
+  const std::string_view shape = "HALVORNE-XXXXXXXX-20261224-999999-";
+  EXPECT_TRUE(Shaped(name.substr(0, shape.size()), shape)) << name;
+  EXPECT_EQ(name.substr(shape.size()), std::to_string(process::Id()) + ".DAT");
   Result listed = Cli({"backups"});
   EXPECT_EQ(listed.code, 0);
   EXPECT_EQ(Lines(listed.out).size(), 4u);
@@ -115,19 +144,12 @@ TEST_F(CliTest, TheLogHoldsALinePerWriteWithOldAndNewValues) {
   ASSERT_EQ(Cli({"restore", "--yes", BackupFiles()[0].filename().string()}).code, 0);
   std::vector<std::string> lines = Lines(ReadFile("TOLVANIK.LOG"));
   ASSERT_EQ(lines.size(), 4u) << ReadFile("TOLVANIK.LOG");
-  const std::string time =
-      "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}";
-  EXPECT_TRUE(std::regex_match(
-      lines[0], std::regex(time + " record 1 set: RealName: \"Player 1\" -> \"Ann \\\\\"A\\\\\"\", "
-                                  "Gems: 0 -> 5")))
-      << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(time + " record 2 set: HadDance: 0 -> 1")))
-      << lines[1];
-  EXPECT_TRUE(std::regex_match(lines[2],
-                               std::regex(time + " record 1 restore: RealName: .*, Gems: 5 -> 0")))
-      << lines[2];
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex(time + " record 2 restore: HadDance: 1 -> 0")))
-      << lines[3];
+  EXPECT_EQ(AfterTime(lines[0]),
+            " record 1 set: RealName: \"Player 1\" -> \"Ann \\\"A\\\"\", Gems: 0 -> 5");
+  EXPECT_EQ(AfterTime(lines[1]), " record 2 set: HadDance: 0 -> 1");
+  EXPECT_EQ(AfterTime(lines[2]),
+            " record 1 restore: RealName: \"Ann \\\"A\\\"\" -> \"Player 1\", Gems: 5 -> 0");
+  EXPECT_EQ(AfterTime(lines[3]), " record 2 restore: HadDance: 1 -> 0");
 
   Result tail = Cli({"log", "2"});
   EXPECT_EQ(tail.code, 0);
