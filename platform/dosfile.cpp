@@ -1038,7 +1038,11 @@ int16_t OpenRecords(RecordFile& f, std::string_view name, uint16_t record_size) 
     close(fd);
     return err;
   }
-  f = RecordFile{fd, path, record_size, 0, static_cast<uint64_t>(st.st_size)};
+  f = RecordFile{};
+  f.fd = fd;
+  f.path = path;
+  f.record_size = record_size;
+  f.size = static_cast<uint64_t>(st.st_size);
   return kOk;
 }
 
@@ -1067,6 +1071,9 @@ int16_t ReadRecord(RecordFile& f, void* buffer) {
     done += static_cast<size_t>(n);
   }
   std::memcpy(buffer, data.data(), data.size());
+  f.last.assign(data.data(), data.size());
+  f.last_index = f.position;
+  f.has_last = true;
   ++f.position;
   return kOk;
 }
@@ -1078,15 +1085,25 @@ int16_t WriteRecord(RecordFile& f, const void* buffer) {
   if (offset + f.record_size > f.size) return kDiskWriteError;  // would grow the file
   // The slot's old bytes, so that a write the kernel takes only in part, or whose sync fails,
   // can be undone.
-  std::string old(f.record_size, '\0');
-  if (int16_t err = ReadAt(f.fd, old.data(), old.size(), static_cast<int64_t>(offset)))
-    return err == kDiskReadError ? static_cast<int16_t>(kDiskWriteError) : err;
+  std::string old;
+  if (f.has_last && f.last_index == f.position) {
+    old = std::move(f.last);
+  } else {
+    old.assign(f.record_size, '\0');
+    if (int16_t err = ReadAt(f.fd, old.data(), old.size(), static_cast<int64_t>(offset)))
+      return err == kDiskReadError ? static_cast<int16_t>(kDiskWriteError) : err;
+  }
+  f.has_last = false;
   // One pwrite of the whole record; should the kernel take only part of it, the rest follows
   // at once.
-  int16_t err = WriteSynced(f.fd, f.path, static_cast<const char*>(buffer), old,
-                            static_cast<int64_t>(offset));
-  if (err == kOk) ++f.position;
-  return err;
+  const char* bytes = static_cast<const char*>(buffer);
+  int16_t err = WriteSynced(f.fd, f.path, bytes, old, static_cast<int64_t>(offset));
+  if (err != kOk) return err;
+  f.last.assign(bytes, f.record_size);
+  f.last_index = f.position;
+  f.has_last = true;
+  ++f.position;
+  return kOk;
 }
 
 int16_t ReadAllBytes(RecordFile& f, std::string& bytes) {
@@ -1111,6 +1128,7 @@ int16_t WriteAllBytes(RecordFile& f, std::string_view bytes) {
   std::string old(bytes.size(), '\0');
   if (int16_t err = ReadAt(f.fd, old.data(), old.size(), 0))
     return err == kDiskReadError ? static_cast<int16_t>(kDiskWriteError) : err;
+  f.has_last = false;
   return WriteSynced(f.fd, f.path, bytes.data(), old, 0);
 }
 

@@ -159,6 +159,11 @@ struct RecordFile {
   uint16_t record_size = 0;
   uint32_t position = 0;  // record number of the next read or write
   uint64_t size = 0;      // the file's size at the open (it never changes here)
+  // The record last read or written through this open, so that a write over it need not read
+  // its old bytes again (the lock keeps them as they are).
+  std::string last;
+  uint32_t last_index = 0;
+  bool has_last = false;
 };
 // Opens an existing regular file (never creates one). A missing file is kFileNotFound, a
 // missing directory kPathNotFound; a read-only file, a directory, anything that is not a
