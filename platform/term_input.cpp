@@ -363,6 +363,7 @@ struct Parser {
       Key(KeyForByte(kEsc, false));
       return 1;
     }
+    if (static_cast<uint8_t>(c) < 0x80 && Described(s.substr(0, 2), 0)) return 2;
     size_t n = One(s.substr(1), host::kAlt);
     return n == 0 ? 0 : n + 1;
   }
@@ -606,14 +607,18 @@ std::vector<Event> DecodeAlone(const Settings& settings, std::vector<TableKey> t
 }
 
 // True when a described key takes effect: the built-in table reads its bytes as nothing at all,
-// they form one whole sequence (with the key in the table, they give exactly that key), and no
-// earlier key of the table has the same bytes.
+// or (ESC and one ASCII byte) as Alt with that key; they form one whole sequence (with the key in
+// the table, they give exactly that key); and no earlier key of the table has the same bytes.
 bool TakesEffect(const TableKey& k, const Settings& settings, const std::vector<TableKey>& taken) {
   if (static_cast<size_t>(k.key) >= std::size(kNamedKeyCaps)) return false;
-  if (k.bytes.size() < 3 || k.bytes.size() > kMaxSequence || k.bytes[0] != kEsc) return false;
+  if (k.bytes.size() < 2 || k.bytes.size() > kMaxSequence || k.bytes[0] != kEsc) return false;
   for (const TableKey& t : taken)
     if (t.bytes == k.bytes) return false;
-  if (!DecodeAlone(settings, {}, k.bytes).empty()) return false;
+  std::vector<Event> plain = DecodeAlone(settings, {}, k.bytes);
+  bool alt_key = k.bytes.size() == 2 && static_cast<uint8_t>(k.bytes[1]) < 0x80 &&
+                 plain.size() == 1 && plain[0].kind == Event::kKey &&
+                 (plain[0].key.shift & host::kAlt);
+  if (!plain.empty() && !alt_key) return false;
   std::vector<Event> alone = DecodeAlone(settings, {k}, k.bytes);
   KeyStroke want = KeyForNamed(k.key, 0);
   return alone.size() == 1 && alone[0].kind == Event::kKey && alone[0].key.ch == want.ch &&

@@ -72,10 +72,11 @@ struct Settings {
   int esc_ms = 50;         // a lone ESC is the Esc key once this much time has passed
   int sequence_ms = 200;   // an unfinished sequence (ESC [, ESC O, UTF-8) is settled after this
   bool raw_cp437 = false;  // bytes 128-255 are code page 437 characters, not UTF-8
-  // The terminal's own key sequences. A sequence the built-in table reads as a key or a mouse
-  // report keeps that meaning; one it would drop (unknown, or an answer of the terminal's that
-  // the program never asks for) is the described key. Each is matched as one whole sequence as
-  // the decoder delimits them, so a described key never cuts a longer one short.
+  // The terminal's own key sequences. One the built-in table reads as a key sequence of its own
+  // or a mouse report keeps that meaning; one it reads as nothing (unknown, or an answer of the
+  // terminal's that the program never asks for) or as Alt with one key (ESC and an ASCII byte,
+  // like the Linux console's ESC Tab for Shift+Tab) is the described key. Each is matched as one
+  // whole sequence as the decoder delimits them, so a described key never cuts a longer one short.
   std::vector<TableKey> keys;
 };
 

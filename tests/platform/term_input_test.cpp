@@ -323,7 +323,8 @@ TEST(Decoder, DescribedKeysAddToTheBuiltInTableWithoutChangingIt) {
       {"\x1b[[F", NamedKey::kInsert},   // the same, in the Linux console's form
       {"\x1b[N", NamedKey::kF3},        // a second meaning for the same bytes: the first stands
       {"\x1b[A", NamedKey::kDown},      // built in as Up: stays Up
-      {"\x1b\t", NamedKey::kBackTab},   // built in as Alt+Tab: stays so
+      {"\x1b\t", NamedKey::kBackTab},   // Alt+Tab by composition only: the described key
+      {"\x1b\xc3", NamedKey::kF8},      // ESC and the lead byte of a character: Alt with it
       {"\x1b[1", NamedKey::kF5},        // not a whole sequence: would cut Ctrl+Up short
       {"\x1b[M", NamedKey::kF1},        // the start of a mouse report
       {"\x1b[<0;1;1M", NamedKey::kF6},  // a whole mouse report
@@ -331,7 +332,7 @@ TEST(Decoder, DescribedKeysAddToTheBuiltInTableWithoutChangingIt) {
   };
   term_input::Decoder d;
   term_input::Reset(d, s);
-  ASSERT_EQ(d.table.size(), 3u);
+  ASSERT_EQ(d.table.size(), 4u);
   const KeyCase cases[] = {
       {"added", "\x1b[N", Keys({{0, 60, 0}})},
       {"added with Alt", "\x1b\x1b[N", Keys({{0, 105, A}})},
@@ -339,7 +340,9 @@ TEST(Decoder, DescribedKeysAddToTheBuiltInTableWithoutChangingIt) {
       {"added Linux form", "\x1b[[F", Keys({{0, 82, 0}})},
       {"between typed keys", "a\x1b[Nb", Keys({{'a', 30, 0}, {0, 60, 0}, {'b', 48, 0}})},
       {"built-in Up", "\x1b[A", Keys({{0, 72, 0}})},
-      {"built-in Alt+Tab", "\x1b\t", Keys({{0, 165, A}})},
+      {"described back tab", "\x1b\t", Keys({{0, 15, S}})},
+      {"Alt with a letter", "\x1bx", Keys({{0, 45, A}})},
+      {"Alt with a character", "\x1b\xc3\xa9", Keys({{130, 0, A}})},
       {"Ctrl+Up whole", "\x1b[1;5A", Keys({{0, 72, C}})},
       {"with parameters: another sequence", "\x1b[2;5N", ""},
       {"mouse report", X10(0, 10, 5), Mouse({{1, 10, 5, 0}})},

@@ -159,13 +159,13 @@ TEST_F(Terminfo, DialogsKeepTheirColoursUnderEveryType) {
 }
 
 TEST_F(Terminfo, KeysTheBuiltInTableKnowsKeepTheirMeaningOthersAreAdded) {
-  // The common types' keys are all built in, with the meaning their descriptions give (the
-  // Linux console's ESC Tab back tab excepted: built in, it is Alt+Tab), so their tables add
-  // nothing; the made-up type adds the keys it alone has.
+  // The common types' keys are all built in with the meaning their descriptions give, but for
+  // the Linux console's back tab (ESC Tab, else read as Alt+Tab); the made-up type adds the keys
+  // it alone has. Every described key then reads as what its description says.
   const struct {
     const char* term;
     size_t added;
-  } cases[] = {{"xterm-256color", 0}, {"screen", 0}, {"linux", 0}, {"tolvanik-oddkeys", 4}};
+  } cases[] = {{"xterm-256color", 0}, {"screen", 0}, {"linux", 1}, {"tolvanik-oddkeys", 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.term);
     terminfo::Caps caps = terminfo::Read(c.term, -1);
@@ -179,10 +179,8 @@ TEST_F(Terminfo, KeysTheBuiltInTableKnowsKeepTheirMeaningOthersAreAdded) {
       std::vector<term_input::Event> out;
       term_input::Feed(d, k.bytes, 1000, out);
       term_input::Expire(d, 9000, out);
-      if (std::string(c.term) == "linux" && k.key == NamedKey::kBackTab) continue;
-      if (std::string(c.term) == "tolvanik-oddkeys" &&
-          (k.key == NamedKey::kF1 || k.key == NamedKey::kBackTab))
-        continue;  // a mouse report's start and Alt+Tab, built in
+      if (std::string(c.term) == "tolvanik-oddkeys" && k.key == NamedKey::kF1)
+        continue;  // the start of a mouse report, built in
       host::KeyStroke want = term_input::KeyForNamed(k.key, 0);
       ASSERT_EQ(out.size(), 1u) << term_input::kNamedKeyCaps[static_cast<size_t>(k.key)];
       EXPECT_EQ(out[0].key.scan, want.scan)
