@@ -44,8 +44,9 @@ tests:
 # ctest's own summary line close the output; the whole log stays in $(BUILD)/test.log.
 test: tests
 	@rm -f $(BUILD)/tests/reliability.log
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --no-label-summary $(CTEST_ARGS) 2>&1 | \
-	  tee test.log | grep -Ev '^[0-9]+% tests passed'; rc=$${PIPESTATUS[0]}; \
+	@cd $(BUILD) && echo "make test, $$(date -u '+%Y-%m-%d %H:%M UTC'), $$(nproc) CPUs, $(JOBS) jobs" \
+	  >test.log && ctest -j $(JOBS) --output-on-failure --no-label-summary $(CTEST_ARGS) 2>&1 | \
+	  tee -a test.log | grep -Ev '^[0-9]+% tests passed'; rc=$${PIPESTATUS[0]}; \
 	  grep -h '^reliability:' tests/reliability.log 2>/dev/null; \
 	  grep -E '^[0-9]+% tests passed' test.log | tail -n 1; exit $$rc
 

@@ -1,5 +1,5 @@
-# Finds what each part of the build links; every missing package is named once, by its Debian
-# name, in a single line, and the build stops only when something it must build needs it.
+# Finds what each part of the build links. Every missing package that a part being built
+# needs is named by its Debian name in tolvanik_missing; CMakeLists.txt then stops with one line.
 find_package(PkgConfig QUIET)
 set(tolvanik_missing "")
 
@@ -7,15 +7,6 @@ set(tolvanik_missing "")
 macro(tolvanik_need package)
   list(APPEND tolvanik_missing ${package})
 endmacro()
-
-# Stops with one line naming the missing packages, if any are missing.
-function(tolvanik_stop_if_missing what)
-  if(tolvanik_missing)
-    list(REMOVE_DUPLICATES tolvanik_missing)
-    list(JOIN tolvanik_missing " " names)
-    message(FATAL_ERROR "${what} needs: apt-get install ${names}")
-  endif()
-endfunction()
 
 if(NOT PKG_CONFIG_FOUND)
   message(FATAL_ERROR "pkg-config is missing: apt-get install pkg-config")
@@ -34,28 +25,26 @@ find_package(nlohmann_json CONFIG QUIET)
 if(NOT nlohmann_json_FOUND)
   tolvanik_need(nlohmann-json3-dev)
 endif()
-tolvanik_stop_if_missing("The program")
 
 # The tests: GoogleTest, libvterm as the reference terminal.
 set(TOLVANIK_WANT_TESTS OFF)
 if(NOT TOLVANIK_TESTS STREQUAL "OFF" AND NOT TOLVANIK_FUZZ)
+  set(tests_missing "")
   find_package(GTest QUIET)
   if(NOT GTest_FOUND)
-    tolvanik_need(libgtest-dev)
+    list(APPEND tests_missing libgtest-dev)
   endif()
   pkg_check_modules(vterm QUIET IMPORTED_TARGET vterm)
   if(NOT vterm_FOUND)
-    tolvanik_need(libvterm-dev)
+    list(APPEND tests_missing libvterm-dev)
   endif()
-  if(TOLVANIK_TESTS STREQUAL "ON")
-    tolvanik_stop_if_missing("The tests")
+  if(NOT tests_missing)
     set(TOLVANIK_WANT_TESTS ON)
-  elseif(tolvanik_missing)
-    list(JOIN tolvanik_missing " " names)
-    message(NOTICE "Tests not built; they need: apt-get install ${names}")
-    set(tolvanik_missing "")
+  elseif(TOLVANIK_TESTS STREQUAL "ON")
+    list(APPEND tolvanik_missing ${tests_missing})
   else()
-    set(TOLVANIK_WANT_TESTS ON)
+    list(JOIN tests_missing " " names)
+    message(NOTICE "Tests not built; they need: apt-get install ${names}")
   endif()
 endif()
 
@@ -75,7 +64,6 @@ if(TOLVANIK_BENCH)
       tolvanik_need(libvterm-dev)
     endif()
   endif()
-  tolvanik_stop_if_missing("The benchmark")
 endif()
 
 # The fuzz targets: clang with libFuzzer's run-time.
