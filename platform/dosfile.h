@@ -63,12 +63,14 @@ std::string ErrorText(int16_t code);
 
 // Resolves a DOS-style name (either separator, any letter case, optional drive letter) to a
 // host path as described above. "" stays "". This function can't fail.
-// Resolutions of existing names are remembered (a few, cleared by Start()) and checked on each
-// use by lstat() alone: the result must still exist with the same kind, no exact spelling that
-// would now win over a case-insensitive match may exist, and a relative name must be in the same
-// current directory; otherwise the name is resolved afresh. So a deleted, renamed or replaced
-// entry and a new exact-case one are seen at once. Where several case variants match and none
-// exactly, a variant created later that sorts first is not taken while the remembered one exists.
+// Resolutions of existing names are remembered (a few, cleared by Start()). The directories
+// each one looked into are watched (inotify): an entry made, renamed or removed there under a
+// name that matches the component looked up (in any letter case), or the directory itself
+// going, forgets it, so a deleted, renamed or replaced entry and a new exact-case one are seen
+// at once; a use costs one read of the watch, and for a relative name a stat of the current
+// directory, which must be the same one. Where no watch can be had, a use checks the resolution
+// by lstat() instead: the result must still exist with the same kind and no exact spelling that
+// would now win may exist (a later case variant that sorts first is then not taken).
 std::string ResolvePath(std::string_view dos_name);
 // How many ResolvePath() calls a remembered resolution answered since Start() (for tests and
 // measurements). This function can't fail.
