@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "bench/capture.h"
@@ -39,6 +41,9 @@ struct SyncTimes {
   uint32_t saves = 0;
 };
 SyncTimes g_sync;
+
+// Heap allocations of the whole tool, counted by its own global operator new.
+uint64_t g_allocations = 0;
 
 int TimedSync(long call, int fd) {
   if (!g_sync.on) return static_cast<int>(syscall(call, fd));
@@ -210,6 +215,12 @@ int PartDb(const std::string& mkdemo) {
     editor::DrawRecordScreen();
     std::copy(host::VideoCells(), host::VideoCells() + host::kScreenCells, after);
   }
+  uint64_t allocations = g_allocations;
+  for (int i = 0; i < 100; ++i) editor::DrawRecordScreen();
+  double per_draw = static_cast<double>(g_allocations - allocations) / 100;
+  Register("count", [&](benchmark::State& st) {
+    for (auto _ : st) benchmark::DoNotOptimize(editor::CountRecords());
+  });
   Register("build", [&](benchmark::State& st) {
     for (auto _ : st) editor::DrawRecordScreen();
   });
@@ -254,9 +265,12 @@ int PartDb(const std::string& mkdemo) {
             " a save, median of one)",
         Fmt("%.0f us", sync / 1000), "-", "-", "(reported)", "-");
   if (t.count("build") && t.count("frame"))
-    Row(f7, "DrawRecordScreen (next record, into video memory)", Fmt("%.2f us", t["build"] / 1000),
-        Fmt("its frame's encoding %.2f us", t["frame"] / 1000), Ratio(t["build"], t["frame"]),
-        "(reported)", "-");
+    Row(f7,
+        "DrawRecordScreen (next record, into video memory; its count " +
+            Fmt("%.2f us", t.count("count") ? t["count"] / 1000 : -1) + ", " +
+            Fmt("%.0f", per_draw) + " heap allocations)",
+        Fmt("%.2f us", t["build"] / 1000), Fmt("its frame's encoding %.2f us", t["frame"] / 1000),
+        Ratio(t["build"], t["frame"]), "(reported)", "-");
   else
     NaRow(f7, "DrawRecordScreen", "(reported)", "benchmark failed");
   RemoveScratch(dir);
@@ -275,6 +289,18 @@ int BuildLoop(const std::string& mkdemo, int rounds) {
 }
 
 }  // namespace bench
+
+void* operator new(size_t n) {
+  ++bench::g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
 
 extern "C" int fdatasync(int fd) {
   return bench::TimedSync(SYS_fdatasync, fd);
