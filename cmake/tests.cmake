@@ -18,9 +18,8 @@ set(tests_uses_default test_support)
 # time or share files between processes, and a busy machine would make their bounded waits
 # fail. Patterns are gtest filters over "Suite.Name"; pty ones are labelled pty as well.
 set(tests_pty "Session.*:KitOnTerminal.*:*Pty*")
-set(tests_processes "DosFileTest.AnOpenRecordFileIsLockedAgainstEveryOtherOpen"
-                    ":DosFileTest.ConcurrentReadModifyWriteKeepsEveryRecord")
-string(JOIN "" tests_processes ${tests_processes})
+# The file layer's tests lock, wait on and share their files with child processes.
+set(tests_processes "DosFileTest.*")
 # Replays of inputs the fuzz targets once found, labelled fuzz.
 set(tests_fuzz "FuzzRegressions.*")
 
