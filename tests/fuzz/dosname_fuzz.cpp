@@ -256,6 +256,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckExists(name);
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd) || work_dir != cwd) Fail("the current directory changed", name, "");
+  // The layer keeps one descriptor on purpose (the watch on remembered names' directories):
+  // Start() lets it go, and anything still open after that leaked.
+  dosfile::Start();
   if (FreeFd() != free_fd) Fail("a descriptor was left open", name, "");
   if (Tree() != tree_at_start) Fail("the scratch tree changed", name, Tree());
   if (chdir(start_dir.c_str()) != 0) std::abort();
