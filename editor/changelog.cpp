@@ -51,9 +51,9 @@ std::string LineFor(std::string_view when, uint32_t index, const editor::PlayerR
 
 int16_t Append(std::string_view line) {
   dosfile::TextFile f;
-  int16_t code = dosfile::FindEntry(LogFileName) == dosfile::kOk
-                     ? dosfile::OpenTextAppend(f, LogFileName)
-                     : dosfile::CreateText(f, LogFileName);
+  // Appending first: a create truncates, which would lose a line another run just wrote.
+  int16_t code = dosfile::OpenTextAppend(f, LogFileName);
+  if (code == dosfile::kFileNotFound) code = dosfile::CreateText(f, LogFileName);
   if (code != dosfile::kOk) return code;
   code = dosfile::WriteLine(f, line);
   int16_t closed = dosfile::CloseText(f);
