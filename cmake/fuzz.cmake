@@ -12,6 +12,8 @@ add_link_options(${fuzz_san})
 
 enable_testing()
 add_subdirectory(tests/support)
+# The program and the demo writer are not fuzzed: `make fuzz` leaves them out.
+set_target_properties(tolvanik mkdemo PROPERTIES EXCLUDE_FROM_ALL ON)
 
 # The layer directories an include line can name, and their targets.
 set(fuzz_layer_dirs platform kit/base kit/input kit/screen kit/windows kit/forms kit/prompt kit
