@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 
 #include "bench/capture.h"
 #include "bench/parts.h"
 #include "bench/report.h"
+#include "editor/backup.h"
 #include "editor/commands.h"
 #include "editor/database.h"
 #include "editor/kitlink.h"
@@ -37,10 +39,16 @@ using Clock = std::chrono::steady_clock;
 struct SyncTimes {
   bool on = false;
   double seconds = 0;
-  std::vector<double> each_ns;
-  uint32_t saves = 0;
+  uint64_t calls = 0;
+  std::vector<double>* keep = nullptr;  // each sync's time, when set
 };
 SyncTimes g_sync;
+
+// The saves of one benchmark: how many, their syncs, and each sync's time.
+struct SaveSyncs {
+  uint64_t saves = 0, syncs = 0;
+  std::vector<double> ns;
+};
 
 // Heap allocations of the whole tool, counted by its own global operator new.
 uint64_t g_allocations = 0;
@@ -51,7 +59,8 @@ int TimedSync(long call, int fd) {
   int r = static_cast<int>(syscall(call, fd));
   double s = std::chrono::duration<double>(Clock::now() - t0).count();
   g_sync.seconds += s;
-  g_sync.each_ns.push_back(s * 1e9);
+  ++g_sync.calls;
+  if (g_sync.keep) g_sync.keep->push_back(s * 1e9);
   return r;
 }
 
@@ -95,6 +104,24 @@ void Register(const char* name, std::function<void(benchmark::State&)> fn, bool 
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true);
   if (manual) b->UseManualTime();
+}
+
+// One save that writes (a byte of the record flipped), timed without the syncs it made.
+void TimedSave(benchmark::State& st, SaveSyncs& into) {
+  editor::state.CurrentRecord.bytes[editor::RecordSize - 1] ^= 1;
+  double synced = g_sync.seconds;
+  uint64_t calls = g_sync.calls;
+  g_sync.on = true;
+  g_sync.keep = &into.ns;
+  auto t0 = Clock::now();
+  if (editor::SaveCurrentRecord() != editor::SaveOutcome::kWritten)
+    st.SkipWithError("the save did not write");
+  auto t1 = Clock::now();
+  g_sync.on = false;
+  g_sync.keep = nullptr;
+  ++into.saves;
+  into.syncs += g_sync.calls - calls;
+  st.SetIterationTime(Seconds(t0, t1) - (g_sync.seconds - synced));
 }
 
 }  // namespace
@@ -141,23 +168,13 @@ int PartDb(const std::string& mkdemo) {
 
   // A save that writes: one byte of the record flipped each time; the time spent in its syncs
   // is taken out and reported on its own.
+  SaveSyncs plain_syncs, hooked_syncs;
   editor::state.RecordIndex = 7;
   editor::LoadCurrentRecord();
   Register(
       "save",
       [&](benchmark::State& st) {
-        for (auto _ : st) {
-          editor::state.CurrentRecord.bytes[rs - 1] ^= 1;
-          ++g_sync.saves;
-          double synced = g_sync.seconds;
-          g_sync.on = true;
-          auto t0 = Clock::now();
-          if (editor::SaveCurrentRecord() != editor::SaveOutcome::kWritten)
-            st.SkipWithError("the save did not write");
-          auto t1 = Clock::now();
-          g_sync.on = false;
-          st.SetIterationTime(Seconds(t0, t1) - (g_sync.seconds - synced));
-        }
+        for (auto _ : st) TimedSave(st, plain_syncs);
       },
       true);
   Register("save_ref", [&](benchmark::State& st) {
@@ -169,6 +186,38 @@ int PartDb(const std::string& mkdemo) {
       buf[rs - 1] ^= 1;
       if (pwrite(fd, buf, rs, at) != (ssize_t)rs) st.SkipWithError("pwrite");
       close(fd);
+    }
+  });
+
+  // The same save as the program makes it: with the backup (once a run) and change-log hooks,
+  // run in the scratch directory that then holds the log. Its reference adds the plain append
+  // of a log line.
+  std::filesystem::path home = std::filesystem::current_path();
+  std::string log_line(90, 'x');
+  log_line.back() = '\n';
+  Register(
+      "hooked",
+      [&](benchmark::State& st) {
+        std::filesystem::current_path(dir);
+        backup::InstallWriteHooks([](const std::string&) {});
+        for (auto _ : st) TimedSave(st, hooked_syncs);
+        editor::SetWriteHooks({});
+        std::filesystem::current_path(home);
+      },
+      true);
+  Register("hooked_ref", [&](benchmark::State& st) {
+    off_t at = static_cast<off_t>(7 * rs);
+    std::string log = dir + "/REF.LOG";
+    for (auto _ : st) {
+      int fd;
+      if (!LockedOpen(file.c_str(), fd)) st.SkipWithError("open");
+      if (pread(fd, buf, rs, at) != (ssize_t)rs) st.SkipWithError("pread");
+      buf[rs - 1] ^= 1;
+      if (pwrite(fd, buf, rs, at) != (ssize_t)rs) st.SkipWithError("pwrite");
+      close(fd);
+      int lf = open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+      if (lf < 0 || write(lf, log_line.data(), log_line.size()) < 0) st.SkipWithError("log");
+      close(lf);
     }
   });
 
@@ -239,11 +288,15 @@ int PartDb(const std::string& mkdemo) {
     const char* name;
     const char* ref;
   };
-  for (const Op& op : {Op{"load", "record load (LoadCurrentRecord)", "open-lock-pread-close"},
-                       Op{"save", "record save (SaveCurrentRecord), without its sync",
-                          "open-lock-pread-pwrite-close"},
-                       Op{"search", "S over 255 records, no match (SearchPlayer, dialogs included)",
-                          "255 x (open-lock-pread-close, stat)"}}) {
+  for (const Op& op :
+       {Op{"load", "record load (LoadCurrentRecord)", "open-lock-pread-close"},
+        Op{"save", "record save (SaveCurrentRecord), without its sync",
+           "open-lock-pread-pwrite-close"},
+        Op{"hooked",
+           "record save as the program makes it (backup once, change-log line), without its syncs",
+           "the same, and open-append-close of a log line"},
+        Op{"search", "S over 255 records, no match (SearchPlayer, dialogs included)",
+           "255 x (open-lock-pread-close, stat)"}}) {
     std::string k = op.key;
     if (!t.count(k) || !t.count(k + "_ref")) {
       NaRow(f6, op.name, goal, "benchmark failed");
@@ -256,14 +309,16 @@ int PartDb(const std::string& mkdemo) {
     Row(f6, op.name, show(ours), std::string(op.ref) + " " + show(ref), Ratio(ours, ref), goal,
         Verdict(ours <= 1.5 * ref));
   }
-  double sync = Median(g_sync.each_ns);
-  if (sync > 0)
+  for (const auto& [name, syncs] :
+       {std::pair<const char*, const SaveSyncs*>{"the save's", &plain_syncs},
+        std::pair<const char*, const SaveSyncs*>{"the program's save's", &hooked_syncs}}) {
+    if (syncs->ns.empty()) continue;
     Row(f6,
-        "the save's syncs, on their own (" +
-            Fmt("%.1f",
-                double(g_sync.each_ns.size()) / double(std::max<uint32_t>(1, g_sync.saves))) +
-            " a save, median of one)",
-        Fmt("%.0f us", sync / 1000), "-", "-", "(reported)", "-");
+        std::string(name) + " syncs on their own: " +
+            Fmt("%.1f", double(syncs->syncs) / double(std::max<uint64_t>(1, syncs->saves))) +
+            " a save, median of one",
+        Fmt("%.0f us", Median(syncs->ns) / 1000), "-", "-", "(reported)", "-");
+  }
   if (t.count("build") && t.count("frame"))
     Row(f7,
         "DrawRecordScreen (next record, into video memory; its count " +
