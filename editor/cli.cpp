@@ -461,8 +461,8 @@ int Export(const Options& o) {
 // ---------------------------------------------------------------------------------------------
 // Values from the command line and from imports.
 
-// Checks and stores one value into record (whose slot is base). A text comes as UTF-8, a number
-// as an integer; prompt ranges apply unless stored_range. Returns "" or what is wrong.
+// Checks a name given as UTF-8 and stores it into record (unless it reads as the name there
+// already). Returns "" or what is wrong, record then unchanged.
 std::string ApplyText(PlayerRecord& record, const FieldInfo& f, const std::string& utf8) {
   std::string bytes;
   size_t bad_at = 0;
@@ -477,6 +477,8 @@ std::string ApplyText(PlayerRecord& record, const FieldInfo& f, const std::strin
   return "";
 }
 
+// Checks a number against the prompt's range (the stored type's with stored_range) and stores
+// it into record. Returns "" or what is wrong, record then unchanged.
 std::string ApplyNumber(PlayerRecord& record, const FieldInfo& f, int64_t value,
                         bool stored_range) {
   int64_t lo = f.minimum, hi = f.maximum;
@@ -527,12 +529,6 @@ const FieldInfo* FieldNamed(const std::string& name) {
   for (const FieldInfo& f : editor::Fields())
     if (Upper(f.name) == Upper(name)) return &f;
   return nullptr;
-}
-
-// Writes record over its slot through the locked save, after the run's backup.
-editor::SaveOutcome Save(uint32_t index, const PlayerRecord& base, PlayerRecord record,
-                         editor::SaveMode mode, const char* source) {
-  return editor::SaveRecordAt(index, base, record, mode, source);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,8 +599,8 @@ int Set(const Options& o) {
   }
   InstallHooks();
   editor::SaveOutcome outcome =
-      Save(o.record - 1, base, record,
-           deletion ? editor::SaveMode::kWhole : editor::SaveMode::kFields, "set");
+      editor::SaveRecordAt(o.record - 1, base, record,
+                           deletion ? editor::SaveMode::kWhole : editor::SaveMode::kFields, "set");
   Print("record " + std::to_string(o.record) + ": " + OutcomeText(outcome) + "\n");
   return outcome == editor::SaveOutcome::kRefused ? kRefused : kDone;
 }
@@ -710,11 +706,11 @@ int Import(const Options& o) {
   for (const Planned& p : plan) {
     // A slot that already holds the import (an export imported twice) needs no write, even
     // where the import renamed the player.
-    PlayerRecord slot = RecordOf(bytes, p.index);
+    PlayerRecord slot = RecordOf(bytes, p.index), record = p.record;
     editor::SaveOutcome outcome =
         Merged(slot, p.base, p.record) == slot
             ? editor::SaveOutcome::kUnchanged
-            : Save(p.index, p.base, p.record, editor::SaveMode::kFields, "import");
+            : editor::SaveRecordAt(p.index, p.base, record, editor::SaveMode::kFields, "import");
     // Said at once, so that an import stopped by a fault leaves the list of what it wrote.
     Print("record " + std::to_string(p.index + 1) + ": " + OutcomeText(outcome) + "\n");
     std::fflush(state.out);
