@@ -30,6 +30,7 @@ uint32_t Hash(std::string_view text) {
   return h;
 }
 
+// The text with a to z upper-cased.
 std::string Upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -42,12 +43,14 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The database's extension with its dot, upper-cased ("" when it has none).
 std::string Extension(std::string_view db_path) {
   std::string_view base = BaseName(db_path);
   size_t dot = base.find_last_of('.');
   return dot == std::string_view::npos ? std::string() : Upper(std::string(base.substr(dot)));
 }
 
+// The name inside the backup directory.
 std::string InDir(std::string_view name) {
   return std::string(BackupDirName) + "/" + std::string(name);
 }

@@ -118,6 +118,7 @@ void Error(const std::string& text) {
 struct DbPlace {
   std::string other_file;
 };
+// The module's record of where the database is (reset by each run).
 DbPlace& Db() {
   static DbPlace place;
   return place;
@@ -137,10 +138,12 @@ std::string Where(uint32_t record = 0, const char* field = nullptr) {
   return where;
 }
 
+// Ends the program with the run-time error report when code is a failure.
 void Check(int16_t code, const std::string& what) {
   if (code != dosfile::kOk) host::RuntimeError(code, what);
 }
 
+// The text with a to z upper-cased.
 std::string Upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -211,10 +214,12 @@ std::string ReadDatabase() {
   return bytes;
 }
 
+// The number of whole records in the file's bytes.
 uint32_t CountOf(const std::string& bytes) {
   return static_cast<uint32_t>(bytes.size() / RecordSize);
 }
 
+// Record index (0-based, below CountOf) of the file's bytes.
 PlayerRecord RecordOf(const std::string& bytes, uint32_t index) {
   PlayerRecord r;
   std::copy_n(bytes.data() + static_cast<size_t>(index) * RecordSize, RecordSize,
@@ -222,6 +227,7 @@ PlayerRecord RecordOf(const std::string& bytes, uint32_t index) {
   return r;
 }
 
+// Says on the error stream that a partial record ends the file, when one does.
 void WarnPartial(const std::string& bytes, const char* what) {
   size_t extra = bytes.size() % RecordSize;
   if (extra)
@@ -229,10 +235,12 @@ void WarnPartial(const std::string& bytes, const char* what) {
           std::to_string(CountOf(bytes)) + " are a partial record; " + what);
 }
 
+// True when the record carries the editor's deletion mark.
 bool IsDeleted(const PlayerRecord& r) {
   return r.LordName().view() == kDeletedLordName;
 }
 
+// A name as code page 437 bytes, cut to its capacity; without its colour codes unless raw.
 std::string ShownName(const PlayerRecord& r, Field field, bool raw) {
   ShortString text = r.Text(field);
   return std::string(raw ? text.view() : textlib::StripCodes(text).view());
@@ -256,10 +264,12 @@ void StoredRange(const FieldInfo& f, int64_t& lo, int64_t& hi) {
   }
 }
 
+// Backups and change-log lines for the writes to come; log failures go to the error stream.
 void InstallHooks() {
   backup::InstallWriteHooks([](const std::string& message) { Error(message); });
 }
 
+// What became of a record's save, as the commands report it.
 const char* OutcomeText(editor::SaveOutcome o) {
   switch (o) {
     case editor::SaveOutcome::kWritten:
@@ -282,6 +292,7 @@ PlayerRecord Merged(const PlayerRecord& slot, const PlayerRecord& base, const Pl
   return merged;
 }
 
+// True when both records hold the same player (names and LORD player number).
 bool SamePlayer(const PlayerRecord& a, const PlayerRecord& b) {
   return a.SameField(b, Field::RealName) && a.SameField(b, Field::LordName) &&
          a.SameField(b, Field::LordPlayerNumber);
@@ -290,12 +301,14 @@ bool SamePlayer(const PlayerRecord& a, const PlayerRecord& b) {
 // ---------------------------------------------------------------------------------------------
 // list, show
 
+// The bytes as UTF-8, padded with spaces to width characters on the left or the right.
 std::string Pad(const std::string& cp437, size_t width, bool right) {
   std::string fill(cp437.size() < width ? width - cp437.size() : 0, ' ');
   std::string text = cp437_utf8::ToUtf8(cp437);
   return right ? fill + text : text + fill;
 }
 
+// list: one aligned line a player.
 int List(const Options& o) {
   std::string bytes = ReadDatabase();
   WarnPartial(bytes, "not listed");
@@ -339,6 +352,7 @@ std::string ScreenValue(const PlayerRecord& r, const FieldInfo& f) {
   return (plain ? textlib::IntToStr(v) : textlib::FormatThousands(v)).str();
 }
 
+// show N: the record as the record screen labels it.
 int Show(const Options& o) {
   std::string bytes = ReadDatabase();
   uint32_t count = CountOf(bytes);
@@ -369,6 +383,7 @@ int Show(const Options& o) {
 // ---------------------------------------------------------------------------------------------
 // export
 
+// The record's 107 bytes as lower-case hex.
 std::string Hex(const PlayerRecord& r) {
   static const char* digits = "0123456789abcdef";
   std::string hex;
@@ -379,6 +394,7 @@ std::string Hex(const PlayerRecord& r) {
   return hex;
 }
 
+// Reads 214 hex digits (either case) into r; false when hex is not that.
 bool FromHex(const std::string& hex, PlayerRecord& r) {
   if (hex.size() != 2u * RecordSize) return false;
   auto nibble = [](char c) -> int {
@@ -395,6 +411,7 @@ bool FromHex(const std::string& hex, PlayerRecord& r) {
   return true;
 }
 
+// Every whole record as the JSON export.
 std::string JsonExport(const std::string& bytes) {
   Json doc;
   doc["database"] = dosfile::AbsolutePath(DbName());
@@ -428,6 +445,7 @@ std::string CsvCell(std::string text, bool name) {
   return quoted + "\"";
 }
 
+// Every whole record as CSV: a header row, then a row a record, CRLF line ends.
 std::string CsvExport(const std::string& bytes) {
   std::string out = "Record";
   for (const FieldInfo& f : editor::Fields()) out += std::string(",") + f.name;
@@ -446,6 +464,7 @@ std::string CsvExport(const std::string& bytes) {
   return out;
 }
 
+// export: to standard output, or to -o FILE replaced as one step.
 int Export(const Options& o) {
   std::string bytes = ReadDatabase();
   WarnPartial(bytes, "not exported");
@@ -502,6 +521,7 @@ const char* DebugOnlyChange(const PlayerRecord& base, const PlayerRecord& record
   return nullptr;
 }
 
+// Marks the record deleted as the editor's X does (Forest Fights keeps its value).
 void MarkDeleted(PlayerRecord& r) {
   r.SetText(Field::RealName, kDeletedRealName);
   r.SetText(Field::LordName, kDeletedLordName);
@@ -512,6 +532,7 @@ void MarkDeleted(PlayerRecord& r) {
       r.SetNumber(f.field, 0);
 }
 
+// A decimal whole number with an optional sign; false (value unchanged) for anything else.
 bool ParseInteger(const std::string& text, int64_t& value) {
   if (text.empty() || text.size() > 12) return false;
   size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
@@ -525,6 +546,7 @@ bool ParseInteger(const std::string& text, int64_t& value) {
   return true;
 }
 
+// The field of that storage name in any letter case; nullptr when there is none.
 const FieldInfo* FieldNamed(const std::string& name) {
   for (const FieldInfo& f : editor::Fields())
     if (Upper(f.name) == Upper(name)) return &f;
@@ -534,6 +556,7 @@ const FieldInfo* FieldNamed(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // set
 
+// set N FIELD=VALUE...: every value checked before the one save.
 int Set(const Options& o) {
   if (o.force && !o.debug) {
     Error("--force needs --debug");
@@ -664,6 +687,7 @@ std::string PlanImport(const Json& doc, uint32_t count, bool debug, std::vector<
   return "";
 }
 
+// import FILE: every record checked, then each changed one merged and saved.
 int Import(const Options& o) {
   std::string text;
   Check(dosfile::ReadWholeFile(o.file, text, kMaxImportBytes), "reading " + o.file);
@@ -734,6 +758,7 @@ struct Finding {
   std::string text;
 };
 
+// Everything check reports about the file's bytes, record by record, then the file's own.
 std::vector<Finding> Inspect(const std::string& bytes) {
   std::vector<Finding> found;
   uint32_t count = CountOf(bytes);
@@ -772,6 +797,7 @@ std::vector<Finding> Inspect(const std::string& bytes) {
   return found;
 }
 
+// check: the findings as lines or JSON; kFound when there are any.
 int CheckCommand(const Options& o) {
   std::string bytes = ReadDatabase();
   std::vector<Finding> found = Inspect(bytes);
@@ -808,10 +834,12 @@ int CheckCommand(const Options& o) {
 // ---------------------------------------------------------------------------------------------
 // backups, restore, log
 
+// The database's host path, by which its backups are named.
 std::string HostDbPath() {
   return dosfile::ResolvePath(DbName());
 }
 
+// backups: this database's backups, oldest first.
 int Backups(const Options&) {
   std::vector<dosfile::DirEntry> list;
   Check(backup::ListBackups(HostDbPath(), list), std::string("listing ") + backup::BackupDirName);
@@ -822,6 +850,7 @@ int Backups(const Options&) {
   return kDone;
 }
 
+// Asks on the error stream; true when the answer starts with y.
 bool Confirm(const std::string& question) {
   std::fputs((question + " [y/N] ").c_str(), state.err);
   std::fflush(state.err);
@@ -830,6 +859,7 @@ bool Confirm(const std::string& question) {
   return line[0] == 'y' || line[0] == 'Y';
 }
 
+// restore FILE: the backup written over the database in place, under one lock.
 int Restore(const Options& o) {
   std::string name = o.file;
   if (dosfile::FindEntry(name) != dosfile::kOk) {
@@ -899,6 +929,7 @@ int Restore(const Options& o) {
   return kDone;
 }
 
+// log [N]: the change log's last lines.
 int Log(const Options& o) {
   std::vector<std::string> lines;
   Check(changelog::Tail(o.lines, lines), std::string("reading ") + changelog::LogFileName);
@@ -909,6 +940,7 @@ int Log(const Options& o) {
 // ---------------------------------------------------------------------------------------------
 // Parsing.
 
+// True for the three spellings of a request for help.
 bool IsHelp(std::string_view a) {
   return a == "--help" || a == "-h" || a == "/?";
 }

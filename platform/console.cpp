@@ -49,6 +49,7 @@ void NewLine(uint8_t row) {
   }
 }
 
+// The first region holding the cell; nullptr when none does.
 const ClickRegion* RegionAt(uint8_t col, uint8_t row) {
   for (const ClickRegion& r : S().regions)
     if (col >= r.left && col <= r.right && row >= r.top && row <= r.bottom) return &r;

@@ -25,6 +25,7 @@ std::tm Now() {
   return tm;
 }
 
+// The time written by strftime's pattern ("" when it does not fit).
 std::string Format(const std::tm& tm, const char* pattern) {
   char buf[64];
   size_t n = std::strftime(buf, sizeof buf, pattern, &tm);

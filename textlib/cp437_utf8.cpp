@@ -53,6 +53,7 @@ const std::array<Entry, 161>& Reverse() {
   return r;
 }
 
+// Appends the UTF-8 form of a code point of the table (all below U+10000).
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
