@@ -985,8 +985,9 @@ constexpr int32_t kLockRetryMs = 20;
 
 // The exclusive sharing of a record file: an open-file-description lock on the whole file, so
 // that a second open (in this process or another) fails while the first one is open. Kernels
-// without such locks get a flock() lock instead. Never waits.
-int16_t TryLockExclusive(int fd) {
+// without such locks get a flock() lock instead. Never waits; held is true when the failure is
+// someone else's lock (not, say, a file system without locks).
+int16_t TryLockExclusive(int fd, bool& held) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;
@@ -995,21 +996,24 @@ int16_t TryLockExclusive(int fd) {
   do {
     r = fcntl(fd, F_OFD_SETLK, &fl);
   } while (r < 0 && errno == EINTR);
+  if (r < 0 && errno == EINVAL) {
+    do {
+      r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r < 0 && errno == EINTR);
+  }
   if (r == 0) return kOk;
-  if (errno != EINVAL) return kAccessDenied;
-  do {
-    r = flock(fd, LOCK_EX | LOCK_NB);
-  } while (r < 0 && errno == EINTR);
-  return r == 0 ? kOk : kAccessDenied;
+  held = errno == EAGAIN || errno == EACCES || errno == EWOULDBLOCK;
+  return kAccessDenied;
 }
 
 // TryLockExclusive, tried again while someone else holds the lock; the pauses go through the
 // host so that a termination signal still ends the program meanwhile.
 int16_t LockExclusive(int fd) {
-  int16_t err = TryLockExclusive(fd);
-  for (int i = 1; i < kLockTries && err == kAccessDenied; ++i) {
+  bool held = false;
+  int16_t err = TryLockExclusive(fd, held);
+  for (int i = 1; i < kLockTries && err != kOk && held; ++i) {
     host::WaitReadable(-1, kLockRetryMs);
-    err = TryLockExclusive(fd);
+    err = TryLockExclusive(fd, held);
   }
   return err;
 }

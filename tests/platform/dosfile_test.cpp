@@ -247,6 +247,7 @@ TEST_F(DosFileTest, FileExistsSearchesEveryKindOfEntryWithDosWildcards) {
     bool found;
   } cases[] = {
       {"IGM\\HALVORNE.DAT", true},
+      {"IGM\\HALVORNE.DAT\0.BAK"s, false},  // the host's calls would stop at the NUL
       {"igm", true},
       {"IGM\\SAVES", true},
       {"IGM\\SAVES\\", true},
@@ -287,7 +288,7 @@ TEST_F(DosFileTest, EraseDeletesFilesButNeverDirectories) {
       {"IGM\\SAVES", dosfile::kAccessDenied}, {"IGM\\SAVES\\", dosfile::kAccessDenied},
       {"IGM\\*.*", dosfile::kFileNotFound},  // wildcards never delete anything
       {"RO.TXT", dosfile::kAccessDenied},     {"IGM\\MISSING", dosfile::kFileNotFound},
-      {"NODIR\\X", dosfile::kPathNotFound},
+      {"NODIR\\X", dosfile::kPathNotFound},   {"RO.TXT\0X"s, dosfile::kFileNotFound},
   };
   for (const Case& c : cases) EXPECT_EQ(dosfile::Erase(c.name), c.want) << c.name;
   EXPECT_EQ(Get("Igm/Saves/keep"), "k");
@@ -361,6 +362,7 @@ TEST_F(DosFileTest, WritesLfLinesToTheFileTheNameResolvesTo) {
 
 TEST_F(DosFileTest, TextFileErrors) {
   Put("ro.txt", "keep\n");
+  Put("w.txt", "keep\n");
   chmod("ro.txt", 0444);
   fs::create_directories("Dir");
   dosfile::TextFile f;
@@ -379,6 +381,11 @@ TEST_F(DosFileTest, TextFileErrors) {
       {dosfile::CreateText, "DIR", dosfile::kAccessDenied},
       {dosfile::CreateText, "RO.TXT", dosfile::kAccessDenied},
       {dosfile::CreateText, "A*.TXT", dosfile::kFileNotFound},
+      // The host's calls would stop at the NUL: the file before it is never reached.
+      {dosfile::OpenTextRead, "RO.TXT\0.BAK"s, dosfile::kFileNotFound},
+      {dosfile::OpenTextAppend, "W.TXT\0.BAK"s, dosfile::kFileNotFound},
+      {dosfile::CreateText, "W.TXT\0.BAK"s, dosfile::kFileNotFound},
+      {dosfile::CreateText, "DIR\0\\W.TXT"s, dosfile::kPathNotFound},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.open(f, c.name), c.want) << c.name;
@@ -386,6 +393,7 @@ TEST_F(DosFileTest, TextFileErrors) {
   }
   EXPECT_EQ(Get("ro.txt"), "keep\n");
   EXPECT_FALSE(fs::exists("MISSING.TXT"));
+  EXPECT_EQ(Get("w.txt"), "keep\n");
 
   std::string line = "unchanged";
   EXPECT_EQ(dosfile::ReadLine(f, line), dosfile::kFileNotOpen);
@@ -781,6 +789,8 @@ TEST_F(DosFileTest, RecordOpenErrors) {
       {"IGM\\DIR.DAT", kRec, dosfile::kAccessDenied},
       {"IGM\\FIFO.DAT", kRec, dosfile::kAccessDenied},
       {"IGM\\*.DAT", kRec, dosfile::kFileNotFound},
+      {"IGM\\HALVORNE.DAT\0X"s, kRec, dosfile::kFileNotFound},
+      {"IGM\0\\HALVORNE.DAT"s, kRec, dosfile::kPathNotFound},
       {"IGM\\HALVORNE.DAT", 0, dosfile::kInvalidHandle},
   };
   dosfile::RecordFile f;
