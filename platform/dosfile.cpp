@@ -818,16 +818,12 @@ int16_t WriteFileAtomic(std::string_view name, std::string_view bytes) {
     temp =
         Join(slash == std::string::npos ? "" : dir, ".~" + base + "." + std::to_string(getpid()) +
                                                         "." + std::to_string(S().temp_serial++));
-    fd = OpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    fd = OpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0666, true);  // a new regular file
     if (fd < 0 && errno != EEXIST) return LookupError(errno, l);
   }
   if (fd < 0) return kAccessDenied;
   int16_t err = AskWriteFault(target);
-  if (err == kOk) {
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    if (keep_mode && fchmod(fd, mode) < 0) err = ErrorFromErrno(errno, Op::kWrite);
-  }
+  if (err == kOk && keep_mode && fchmod(fd, mode) < 0) err = ErrorFromErrno(errno, Op::kWrite);
   if (err == kOk) err = WriteAll(fd, bytes.data(), bytes.size(), -1);
   if (err == kOk) err = SyncFd(fd, target);
   int16_t closed = CloseFd(fd, Op::kWrite);
@@ -837,7 +833,7 @@ int16_t WriteFileAtomic(std::string_view name, std::string_view bytes) {
     Unlink(temp);
     return err;
   }
-  int dfd = OpenFile(dir, O_RDONLY | O_DIRECTORY);
+  int dfd = OpenFile(dir, O_RDONLY | O_DIRECTORY, 0, true);
   if (dfd < 0) return ErrorFromErrno(errno, Op::kWrite);
   err = SyncFd(dfd, dir, true);
   close(dfd);
