@@ -411,12 +411,11 @@ bool FromHex(const std::string& hex, PlayerRecord& r) {
   return true;
 }
 
-// Every whole record as the JSON export.
+// Every whole record as the JSON export, laid out as nlohmann's dump(2) would; written a
+// record at a time, so that a large file needs no document of all its records in memory.
 std::string JsonExport(const std::string& bytes) {
-  Json doc;
-  doc["database"] = dosfile::AbsolutePath(DbName());
-  doc["recordSize"] = RecordSize;
-  Json records = Json::array();
+  std::string out = "{\n  \"database\": " + Json(dosfile::AbsolutePath(DbName())).dump() +
+                    ",\n  \"recordSize\": " + std::to_string(RecordSize) + ",\n  \"records\": [";
   for (uint32_t i = 0; i < CountOf(bytes); ++i) {
     PlayerRecord r = RecordOf(bytes, i);
     Json rec;
@@ -428,10 +427,11 @@ std::string JsonExport(const std::string& bytes) {
         rec[f.name] = r.Number(f.field);
     }
     rec["Bytes"] = Hex(r);
-    records.push_back(std::move(rec));
+    std::string text = rec.dump(2);
+    out += i ? ",\n    " : "\n    ";
+    for (char c : text) out += c == '\n' ? std::string("\n    ") : std::string(1, c);
   }
-  doc["records"] = std::move(records);
-  return doc.dump(2) + "\n";
+  return out + (CountOf(bytes) ? "\n  ]\n}\n" : "]\n}\n");
 }
 
 // One CSV cell (RFC 4180); a name that a spreadsheet would take for a formula gets an
