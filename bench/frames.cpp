@@ -223,17 +223,22 @@ int PartFrames(const std::string& mkdemo, const std::string& tolvanik) {
     }
   }
 
-  // Figure 1 rows. A frame below the limit means the limit is wrong, not that the frame is good.
+  // Figure 1 rows. The limit bounds the sequence: bytes so far below the limit so far mean the
+  // limit is wrong, not that the frames are good.
   bool limit_bug = false;
+  size_t ours_so_far = 0, theirs_so_far = 0, ideal_so_far = 0;
   for (size_t i = 0; i < steps.size(); ++i) {
     const StepCost& c = cost[i];
+    ours_so_far += c.ours;
+    theirs_so_far += c.theirs;
+    ideal_so_far += c.ideal;
     bool one_field = i == 1 || i == 4;  // the toggle and the digit repaint one field
     const std::string& goal = one_field ? g1b : g1;
     if (!c.has) {
       NaRow(f1, steps[i].name, goal, "no frame came");
       continue;
     }
-    bool below = c.ours < c.ideal;
+    bool below = ours_so_far < ideal_so_far || (have_ncurses && theirs_so_far < ideal_so_far);
     limit_bug |= below;
     bool met = (!have_ncurses || c.ours <= c.theirs) && (!one_field || c.ours <= 2 * c.ideal);
     std::string ref = (have_ncurses ? "ncurses " + std::to_string(c.theirs) : "ncurses n/a") +
@@ -245,7 +250,7 @@ int PartFrames(const std::string& mkdemo, const std::string& tolvanik) {
                              ? " [" + std::to_string(steps[i].frames.size()) + " flushes]"
                              : ""),
         std::to_string(c.ours) + " B", ref, ratio, goal,
-        below ? "LIMIT BUG (frame below the limit)" : Verdict(met));
+        below ? "LIMIT BUG (below the limit)" : Verdict(met));
   }
   if (limit_bug) std::fprintf(stderr, "frames: a frame beat the physical limit: fix the limit\n");
   {
@@ -256,16 +261,19 @@ int PartFrames(const std::string& mkdemo, const std::string& tolvanik) {
     term_output::Forget(with);
     std::string list, limits;
     bool below = false;
+    size_t rep_so_far = 0, ideal_rep = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
       size_t n = 0;
       for (const Snapshot& s : steps[i].frames)
         n += term_output::Frame(with, s.cells, s.cursor, rep, 25, 80).size();
-      below |= cost[i].has && n < cost[i].ideal;
+      rep_so_far += n;
+      ideal_rep += cost[i].ideal;
+      below |= rep_so_far < ideal_rep;
       list += (i ? " / " : "") + std::to_string(n);
       limits += (i ? " / " : "") + std::to_string(cost[i].ideal);
     }
     Row(f1, "the same six steps with REP (TOLVANIK_REP=1)", list + " B", "limit " + limits, "-",
-        "(reported)", below ? "LIMIT BUG (frame below the limit)" : "-");
+        "(reported)", below ? "LIMIT BUG (below the limit)" : "-");
   }
   {
     double worst = 0;
