@@ -290,12 +290,10 @@ int PartDb(const std::string& mkdemo) {
   };
   for (const Op& op :
        {Op{"load", "record load (LoadCurrentRecord)", "open-lock-pread-close"},
-        Op{"save", "record save (SaveCurrentRecord), without its sync",
-           "open-lock-pread-pwrite-close"},
-        Op{"hooked",
-           "record save as the program makes it (backup once, change-log line), without its syncs",
-           "the same, and open-append-close of a log line"},
-        Op{"search", "S over 255 records, no match (SearchPlayer, dialogs included)",
+        Op{"save", "record save (SaveCurrentRecord), no sync", "open-lock-pread-pwrite-close"},
+        Op{"hooked", "save with the program's hooks (backup, log line), no sync",
+           "the same, open-append-close of a line"},
+        Op{"search", "S over 255 records, no match (SearchPlayer)",
            "255 x (open-lock-pread-close, stat)"}}) {
     std::string k = op.key;
     if (!t.count(k) || !t.count(k + "_ref")) {
@@ -321,10 +319,10 @@ int PartDb(const std::string& mkdemo) {
   }
   if (t.count("build") && t.count("frame"))
     Row(f7,
-        "DrawRecordScreen (next record, into video memory; its count " +
-            Fmt("%.2f us", t.count("count") ? t["count"] / 1000 : -1) + ", " +
-            Fmt("%.0f", per_draw) + " heap allocations)",
-        Fmt("%.2f us", t["build"] / 1000), Fmt("its frame's encoding %.2f us", t["frame"] / 1000),
+        "DrawRecordScreen, next record (its count " +
+            Fmt("%.2f us", t.count("count") ? t["count"] / 1000 : -1) + "; " +
+            Fmt("%.0f", per_draw) + " allocations)",
+        Fmt("%.2f us", t["build"] / 1000), Fmt("its frame %.2f us", t["frame"] / 1000),
         Ratio(t["build"], t["frame"]), "(reported)", "-");
   else
     NaRow(f7, "DrawRecordScreen", "(reported)", "benchmark failed");

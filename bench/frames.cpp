@@ -283,7 +283,7 @@ int PartFrames(const std::string& mkdemo, const std::string& tolvanik) {
         "limit check: " + std::to_string(n) + " random frames in " + std::to_string(kSequences) +
             " sequences",
         std::to_string(failures) + " below the limit",
-        "least bytes so far / limit so far " + Fmt("%.2f", worst) +
+        "least bytes / limit, so far: " + Fmt("%.2f", worst) +
             (have_ncurses ? " (ours and ncurses)" : " (ours)"),
         "-", "0 below", failures == 0 ? "met" : "LIMIT BUG");
   }
@@ -299,10 +299,8 @@ int PartFrames(const std::string& mkdemo, const std::string& tolvanik) {
     if (ours < 0)
       NaRow(f1, "start-up: mode set-up and first screen", g1, "the program did not start");
     else
-      Row(f1, "start-up: mode set-up and first screen (real program on a pty)",
-          std::to_string(ours) + " B",
-          "ncurses " + std::to_string(theirs) + " (" + std::to_string(ncref::StartupBytes()) +
-              " of them before its first refresh)",
+      Row(f1, "start-up on a pty: mode set-up, first screen", std::to_string(ours) + " B",
+          "ncurses " + std::to_string(theirs) + " (set-up included)",
           Ratio(double(ours), double(theirs)), g1, Verdict(static_cast<size_t>(ours) <= theirs));
   }
   RemoveScratch(dir);

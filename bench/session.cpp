@@ -467,9 +467,7 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
         if (good) us.push_back(static_cast<double>(end - t0) / 1e3);
       }
       double med = Median(us);
-      Row(f3,
-          "flag toggle (F) on the disk, its sync included, p90 " +
-              Fmt("%.0f us", Percentile(us, 0.9)),
+      Row(f3, "flag toggle (F) on disk, sync included, p90 " + Fmt("%.0f us", Percentile(us, 0.9)),
           Fmt("%.0f us", med), echo_ref, Ratio(med, echo), "(reported)", "-");
     }
     pty::Stop(d);
@@ -559,20 +557,19 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
       if (next.ok) {
         size_t n = CountIn(calls, next.from, next.to, &tty);
         Row(f8, "file system calls for one ]", std::to_string(n),
-            "count, load, record line as stat, open-lock-pread-close, stat: 6", Ratio(double(n), 6),
-            "<= 16", Verdict(n <= 16));
+            "stat, open-lock-pread-close, stat: 6", Ratio(double(n), 6), "<= 16", Verdict(n <= 16));
       } else {
         NaRow(f8, "file system calls for one ]", "<= 16", "the next record did not come");
       }
       if (search.ok) {
         double per = static_cast<double>(CountIn(calls, search.from, search.to, &tty)) / 255;
-        Row(f8, "file system calls per record in S (255 records)", Fmt("%.1f", per),
+        Row(f8, "file system calls a record in S", Fmt("%.1f", per),
             "open-lock-pread-close, stat: 5", Ratio(per, 5), "<= 6", Verdict(per <= 6));
       } else {
         NaRow(f8, "file system calls per record in S", "<= 6", "the search did not end");
       }
       for (const Window& w : idle) {
-        std::string name = std::string("system calls per second, ") + w.name;
+        std::string name = std::string("system calls a second, ") + w.name;
         bool dialog = &w != &idle[0];
         if (!w.ok) {
           NaRow(f8, name, dialog ? "<= 40/s" : "0/s", "the state was not reached");
