@@ -308,13 +308,13 @@ int PartDb(const std::string& mkdemo) {
         Verdict(ours <= 1.5 * ref));
   }
   for (const auto& [name, syncs] :
-       {std::pair<const char*, const SaveSyncs*>{"the save's", &plain_syncs},
-        std::pair<const char*, const SaveSyncs*>{"the program's save's", &hooked_syncs}}) {
+       {std::pair<const char*, const SaveSyncs*>{"a plain save", &plain_syncs},
+        std::pair<const char*, const SaveSyncs*>{"a save with hooks", &hooked_syncs}}) {
     if (syncs->ns.empty()) continue;
     Row(f6,
-        std::string(name) + " syncs on their own: " +
+        std::string("syncs of ") + name + ", on their own (" +
             Fmt("%.1f", double(syncs->syncs) / double(std::max<uint64_t>(1, syncs->saves))) +
-            " a save, median of one",
+            " a save; median)",
         Fmt("%.0f us", Median(syncs->ns) / 1000), "-", "-", "(reported)", "-");
   }
   if (t.count("build") && t.count("frame"))
