@@ -151,6 +151,9 @@ TEST_F(ColorCodeTest, ExpandBacktickCodes) {
   // Growing past 255 characters loses the excess at the end.
   ShortString grown = textlib::ExpandBacktickCodes("`$" + std::string(253, 'x'));
   EXPECT_EQ(grown.str(), "~C0E" + std::string(251, 'x'));
+  // What was lost stays lost even when a later code then shrinks the text again.
+  ShortString shrunk = textlib::ExpandBacktickCodes("`1" + std::string(249, 'x') + "`Bab");
+  EXPECT_EQ(shrunk.str(), "~C01" + std::string(249, 'x'));
 }
 
 TEST_F(ColorCodeTest, A255CharacterTextLosesItsEndWhenExpanded) {
