@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -75,17 +77,13 @@ class DosFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dosfile::Start();
-    old_cwd_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "dosfile_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
-    fs::current_path(root_);
+    dir_.emplace();
+    root_ = dir_->path().string();
   }
   void TearDown() override {
     dosfile::Start();
     host::InstallBackend(host::Backend{});  // no test leaves its virtual clock to the next
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
+    dir_.reset();
   }
 
   // The test directory as the editor would write it: drive letter, backslashes, upper case.
@@ -107,7 +105,7 @@ class DosFileTest : public ::testing::Test {
     return bytes;
   }
 
-  fs::path old_cwd_;
+  std::optional<testing_support::TempDir> dir_;  // current while the test runs
   std::string root_;
 };
 
