@@ -19,16 +19,18 @@ CTEST_ARGS ?=
 .PHONY: all tests test san-test demo lint format bench fuzz fuzz-run package install clean FORCE
 
 # $(call configure,DIR,SETTINGS[,FIRST]): configures DIR the first time (with the FIRST settings
-# too, such as the compiler), and again only when one of the -DNAME=VALUE settings differs from
-# its cache; later builds let CMake notice its own changes.
+# too, such as the compiler), and again when the last configure did not finish (a package was
+# missing) or one of the -DNAME=VALUE settings differs from its cache; later builds let CMake
+# notice its own changes.
 define configure
 @if [ ! -f $(1)/CMakeCache.txt ]; then \
   cmake -S . -B $(1) $(GENERATOR) --log-level=NOTICE $(2) $(3) >/dev/null || exit 1; \
 else \
+  redo=; [ -f $(1)/CMakeFiles/Makefile.cmake ] || redo=1; \
   for s in $(2); do \
-    kv=$${s#-D}; grep -q "^$${kv%%=*}:[A-Z]*=$${kv#*=}$$" $(1)/CMakeCache.txt || \
-      { cmake $(1) --log-level=NOTICE $(2) >/dev/null || exit 1; break; }; \
+    kv=$${s#-D}; grep -q "^$${kv%%=*}:[A-Z]*=$${kv#*=}$$" $(1)/CMakeCache.txt || redo=1; \
   done; \
+  [ -z "$$redo" ] || cmake $(1) --log-level=NOTICE $(2) >/dev/null || exit 1; \
 fi
 endef
 
