@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -248,56 +249,90 @@ int PollReference(int timeout_ms) {
   }
 }
 
-int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::string& self) {
-  const std::string f3 = "3 key-to-screen", f4 = "4 idle", f5 = "5 start-up", f8 = "8 syscalls";
-  const std::string g3 = "<= 1.2x echo", g5t = "< 10 ms", g5m = "< 4 MiB";
-  const std::string g4d = "<= 20 wake-ups/s, < 0.2 %", g4r = "0 wake-ups/s, < 0.2 %";
-  auto all_na = [&](const std::string& why) {
-    NaRow(f3, "every command", g3, why);
-    NaRow(f4, "every wait", g4d, why);
-    NaRow(f5, "to first record screen", g5t, why);
-    NaRow(f8, "every count", "-", why);
-  };
-  if (access(tolvanik.c_str(), X_OK) != 0) {
-    all_na("the program does not build");
-    return 0;
-  }
-  // The session runs where a sync costs nothing (tmpfs) when there is one, so that a writing
-  // command's figure leaves its sync out; the sync is measured on its own on the disk.
-  std::string shm = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "";
-  std::string dir = ScratchDir("demo", shm);
-  std::string disk_dir = ScratchDir("demo");
-  if (dir.empty() || disk_dir.empty() || !MakeDemo(mkdemo, dir) || !MakeDemo(mkdemo, disk_dir) ||
-      !FillDatabase(dir + "/igm/HALVORNE.DAT", 255) ||
-      !FillDatabase(disk_dir + "/igm/HALVORNE.DAT", 255)) {
-    all_na("cannot write the demo database");
-    return 1;
-  }
-  std::vector<Step> cycle = {
-      {"flag toggle (F)", "F", ""},
-      {"flag toggle back (F)", "F", ""},
-      {"next record (])", "]", ""},
-      {"previous record ([)", "[", ""},
-      {"open Max HitPoints prompt (5)", "5", ""},
-      {"a digit in the prompt (7)", "7", ""},
-      {"close the prompt (Esc)", "\x1b", ""},
-  };
-  std::string s0;
-  if (!CycleScreens(dir, cycle, s0)) {
-    all_na("no record screen in process");
-    return 1;
-  }
-  const std::vector<std::string> argv = {tolvanik};
+namespace {
 
-  // Figure 5: start-up, and the reference program's.
+const std::string f3 = "3 key-to-screen", f4 = "4 idle", f5 = "5 start-up", f8 = "8 syscalls";
+const std::string g3 = "<= 1.2x echo", g5t = "< 10 ms", g5m = "< 4 MiB";
+const std::string g4d = "<= 20 wake-ups/s, < 0.2 %", g4r = "0 wake-ups/s, < 0.2 %";
+constexpr const char* kWaitNames[4] = {"record screen", "number prompt", "message box",
+                                       "yes/no box"};
+
+// What the pty figures share: the program, where it runs, the screens it is expected to show.
+struct Session {
+  std::string tolvanik, self, dir, disk_dir;
+  std::string s0;           // the first record screen
+  std::vector<Step> cycle;  // F, F, ], [, 5, 7, Esc and the screens they lead to
+  std::string needle;       // a name the search finds
+};
+
+// A stretch of wall-clock time (CLOCK_REALTIME, as strace stamps its lines).
+struct Window {
+  double from = 0, to = 0;
+  bool ok = false;
+};
+struct Waits {
+  Window idle[4];  // kWaitNames
+  Window next;     // one ], until its screen has come and the line has been quiet a while
+  Window search;   // an S over every record, from its Enter to the no-match box
+};
+
+// Drives the program from its record screen through the four waits of kWaitNames, with a ] and
+// an S that finds nothing on the way; in_wait(k) runs while it sits in wait k. Each stretch's
+// times go into w; a state that does not come is left out (its window not ok).
+void WalkWaits(pty::Proc& p, const Session& s, int timeout_ms,
+               const std::function<void(int)>& in_wait, Waits& w) {
+  uint64_t end = 0;
+  auto wait_in = [&](int k) {
+    Settle(p, 100);
+    w.idle[k].from = RealNow();
+    in_wait(k);
+    w.idle[k].to = RealNow();
+    w.idle[k].ok = true;
+  };
+  wait_in(0);
+  w.next.from = RealNow();
+  pty::Send(p, "]");
+  w.next.ok = pty::WaitFor(p, s.cycle[2].screen, timeout_ms, end);
+  Settle(p, 200);
+  w.next.to = RealNow();
+  pty::Send(p, "[");
+  pty::WaitFor(p, s.s0, timeout_ms, end);
+  pty::Send(p, "5");
+  if (pty::WaitFor(p, s.cycle[4].screen, timeout_ms, end)) wait_in(1);
+  pty::Send(p, "\x1b");
+  bool back = pty::WaitFor(p, s.s0, timeout_ms, end);
+  pty::Send(p, "S");
+  if (back && pty::WaitForText(p, "Player Search", timeout_ms)) {
+    Settle(p, 100);
+    pty::Send(p, "ZZZ");
+    Settle(p, 200);
+    w.search.from = RealNow();
+    pty::Send(p, "\r");
+    w.search.ok = pty::WaitForText(p, "No match found", 4 * timeout_ms);
+    Settle(p, 200);
+    w.search.to = RealNow();
+    if (w.search.ok) wait_in(2);
+    pty::Send(p, "\r");
+  }
+  back = pty::WaitFor(p, s.s0, timeout_ms, end);
+  pty::Send(p, "S");
+  if (back && !s.needle.empty() && pty::WaitForText(p, "Player Search", timeout_ms)) {
+    Settle(p, 100);
+    pty::Send(p, s.needle + "\r");
+    if (pty::WaitForText(p, "Are you looking for", timeout_ms)) wait_in(3);
+  }
+}
+
+// Figure 5: start-up and peak memory over 15 runs, beside tput's. False when the program does
+// not get to its record screen (why says what happened).
+bool StartupFigures(const Session& s, std::string& why) {
   std::vector<double> start_ms;
   long hwm_kib = -1;
-  std::string why;
   for (int run = 0; run < 15; ++run) {
     pty::Proc p;
-    if (!pty::Spawn(p, argv, dir, kEnv, why)) break;
+    if (!pty::Spawn(p, {s.tolvanik}, s.dir, kEnv, why)) break;
     uint64_t end = 0;
-    if (!pty::WaitFor(p, s0, 3000, end)) {
+    if (!pty::WaitFor(p, s.s0, 3000, end)) {
       why = p.eof ? "the program ended before its record screen" : "no record screen in 3 s";
       pty::Stop(p);
       break;
@@ -305,6 +340,10 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
     start_ms.push_back(static_cast<double>(end - p.started_ns) / 1e6);
     hwm_kib = std::max(hwm_kib, pty::PeakKiB(p.pid));
     pty::Stop(p);
+  }
+  if (start_ms.size() < 15) {
+    if (why.empty()) why = "the program does not start";
+    return false;
   }
   std::vector<double> ref_ms;
   long ref_kib = -1;
@@ -316,12 +355,6 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
     ref_ms.push_back(ms);
     ref_kib = std::max(ref_kib, kib);
   }
-  if (start_ms.size() < 15) {
-    all_na(why.empty() ? "the program does not start" : why);
-    RemoveScratch(dir);
-    RemoveScratch(disk_dir);
-    return 0;
-  }
   double sm = Median(start_ms), rm = Median(ref_ms);
   Row(f5, "to first record screen (median of 15)", Fmt("%.2f ms", sm),
       ref_ms.empty() ? "tput clear n/a" : Fmt("tput clear %.2f ms", rm), Ratio(sm, rm), g5t,
@@ -330,22 +363,16 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
       ref_kib > 0 ? Fmt("tput clear %.2f MiB", static_cast<double>(ref_kib) / 1024) : "n/a",
       Ratio(static_cast<double>(hwm_kib), static_cast<double>(ref_kib)), g5m,
       Verdict(hwm_kib > 0 && hwm_kib < 4096));
+  return true;
+}
 
-  // Figure 3: each command of the record screen, 100 rounds of the cycle, each key after one
-  // echo round trip, so that both see the machine alike.
-  Echo echo_proc;
-  echo_proc.Start();
-  pty::Proc p;
-  uint64_t end = 0;
-  if (!pty::Spawn(p, argv, dir, kEnv, why) || !pty::WaitFor(p, s0, 3000, end)) {
-    all_na("the session did not start");
-    pty::Stop(p);
-    RemoveScratch(dir);
-    RemoveScratch(disk_dir);
-    return 0;
-  }
+// Figure 3: each command of the cycle in p, 100 rounds, each key after one echo round trip so
+// that both see the machine alike. Returns the echo's median (-1 without one).
+double KeyFigures(pty::Proc& p, const Session& s, Echo& echo_proc) {
+  const std::vector<Step>& cycle = s.cycle;
   std::vector<std::vector<double>> lat(cycle.size());
   bool ok = true;
+  uint64_t end = 0;
   for (int round = 0; round < 100 && ok; ++round)
     for (size_t k = 0; k < cycle.size() && ok; ++k) {
       echo_proc.Sample();
@@ -362,32 +389,56 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
       NaRow(f3, cycle[k].name, g3, "the expected screen did not come in 2 s");
       continue;
     }
-    bool esc = cycle[k].key[0] == '\x1b';
-    double med = Median(lat[k]);
+    // The Esc wait is the program's own timer, not work: left out.
+    double wait_us = cycle[k].key[0] == '\x1b' ? kEscMs * 1000.0 : 0;
+    double med = Median(lat[k]) - wait_us;
     std::string name = std::string(cycle[k].name) + ", p90 " +
-                       Fmt("%.0f us", Percentile(lat[k], 0.9) - (esc ? kEscMs * 1000.0 : 0));
-    if (esc) {
-      // The Esc wait is the program's own timer, not work: left out, and shown beside.
-      double work = med - kEscMs * 1000.0;
-      Row(f3, name + ", less its " + std::to_string(kEscMs) + " ms wait", Fmt("%.0f us", work),
-          echo_ref, Ratio(work, echo), g3, Verdict(work <= 1.2 * echo));
-    } else {
-      Row(f3, name, Fmt("%.0f us", med), echo_ref, Ratio(med, echo), g3,
-          Verdict(med <= 1.2 * echo));
-    }
+                       Fmt("%.0f us", Percentile(lat[k], 0.9) - wait_us) +
+                       (wait_us > 0 ? ", less its " + std::to_string(kEscMs) + " ms wait" : "");
+    Row(f3, name, Fmt("%.0f us", med), echo_ref, Ratio(med, echo), g3, Verdict(med <= 1.2 * echo));
   }
+  return echo;
+}
 
-  // Figure 4: idle, beside a program blocked in poll on a pty of its own, in the same windows;
-  // and one that wakes on every 55 ms tick, to show what the count sees.
+// Figure 3's writing command on the disk, its sync included: toggles in a session there.
+void DiskToggleFigure(const Session& s, Echo& echo_proc, double echo) {
+  pty::Proc d;
+  std::string s0_disk, why;
+  std::vector<Step> toggles = {{"F", "F", ""}, {"F", "F", ""}};
+  uint64_t end = 0;
+  if (CycleScreens(s.disk_dir, toggles, s0_disk) &&
+      pty::Spawn(d, {s.tolvanik}, s.disk_dir, kEnv, why) && pty::WaitFor(d, s0_disk, 3000, end)) {
+    std::vector<double> us;
+    bool good = true;
+    for (int i = 0; i < 100 && good; ++i) {
+      echo_proc.Sample();
+      uint64_t t0 = pty::NowNs();
+      pty::Send(d, "F");
+      good = pty::WaitFor(d, toggles[i % 2].screen, 2000, end);
+      if (good) us.push_back(static_cast<double>(end - t0) / 1e3);
+    }
+    double med = Median(us);
+    Row(f3, "flag toggle (F) on disk, sync included, p90 " + Fmt("%.0f us", Percentile(us, 0.9)),
+        Fmt("%.0f us", med), echo > 0 ? Fmt("pty echo %.0f us", echo) : "pty echo n/a",
+        Ratio(med, echo), "(reported)", "-");
+  } else {
+    NaRow(f3, "flag toggle (F) on disk, sync included", "(reported)", "no session on the disk");
+  }
+  pty::Stop(d);
+}
+
+// Figure 4: p's wake-ups and CPU in each wait, beside a program blocked in poll on a pty of
+// its own and one woken by every 55 ms tick (to show what the count sees), in the same windows.
+void IdleFigures(pty::Proc& p, const Session& s) {
   pty::Proc ref, tick;
-  std::string ref_why;
-  bool have_ref = pty::Spawn(ref, {self, "poll"}, "/", {}, ref_why) &&
-                  pty::Spawn(tick, {self, "poll", "55"}, "/", {}, ref_why);
+  std::string why;
+  bool have_ref = pty::Spawn(ref, {s.self, "poll"}, "/", {}, why) &&
+                  pty::Spawn(tick, {s.self, "poll", "55"}, "/", {}, why);
   if (have_ref) {
     Settle(ref, 100);
     Settle(tick, 10);
   }
-  auto idle_row = [&](const char* name, bool dialog) {
+  auto in_wait = [&](int k) {
     std::vector<pty::Proc*> procs = {&p};
     std::vector<Idle> idle = {Idle{p.pid}};
     if (have_ref) {
@@ -398,6 +449,7 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
     }
     IdleWindow(procs, idle, 3.0);
     const Idle& a = idle[0];
+    bool dialog = k > 0;
     std::string value = Fmt("%.1f wake-ups/s", a.wakeups) + Fmt(", %.3f %%", a.cpu_pct);
     std::string refs = have_ref ? "poll " + Fmt("%.1f/s", idle[1].wakeups) +
                                       Fmt(", %.3f %%", idle[1].cpu_pct) + "; 55 ms tick " +
@@ -405,191 +457,167 @@ int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::s
                                 : "poll reference n/a";
     bool met = a.wakeups >= 0 && a.cpu_pct >= 0 && a.cpu_pct < 0.2 &&
                (dialog ? a.wakeups <= 20 : a.wakeups < 0.5);
-    Row(f4, std::string(name) + ", 3 s", value, refs,
+    Row(f4, std::string(kWaitNames[k]) + ", 3 s", value, refs,
         have_ref ? Ratio(a.wakeups, idle[1].wakeups) : "-", dialog ? g4d : g4r, Verdict(met));
   };
-  idle_row("record screen", false);
-  pty::Send(p, "5");
-  if (pty::WaitFor(p, cycle[4].screen, 2000, end)) {
-    Settle(p, 100);
-    idle_row("number prompt", true);
-  } else {
-    NaRow(f4, "number prompt", g4d, "the prompt did not open");
-  }
-  pty::Send(p, "\x1b");
-  bool back = pty::WaitFor(p, s0, 2000, end);
-  pty::Send(p, "S");
-  bool asked = back && pty::WaitForText(p, "Player Search", 2000);
-  if (asked) {
-    Settle(p, 50);
-    pty::Send(p, "ZZZ\r");
-  }
-  if (asked && pty::WaitForText(p, "No match found", 5000)) {
-    Settle(p, 100);
-    idle_row("message box", true);
-    pty::Send(p, "\r");
-  } else {
-    NaRow(f4, "message box", g4d, "the no-match box did not come");
-  }
-  std::string needle = FoundNeedle(dir);
-  bool back2 = pty::WaitFor(p, s0, 2000, end);
-  pty::Send(p, "S");
-  if (back2 && !needle.empty() && pty::WaitForText(p, "Player Search", 2000)) {
-    Settle(p, 50);
-    pty::Send(p, needle + "\r");
-  }
-  if (back2 && pty::WaitForText(p, "Are you looking for", 3000)) {
-    Settle(p, 100);
-    idle_row("yes/no box", true);
-  } else {
-    NaRow(f4, "yes/no box", g4d, "the question did not come");
-  }
-  pty::Stop(p);
+  Waits w;
+  WalkWaits(p, s, 2000, in_wait, w);
+  for (int k = 0; k < 4; ++k)
+    if (!w.idle[k].ok) NaRow(f4, kWaitNames[k], k ? g4d : g4r, "the state did not come");
   if (have_ref) {
     pty::Stop(ref);
     pty::Stop(tick);
   }
+}
 
-  // Figure 3's writing command on the disk, with its sync: toggles in a session there.
-  {
-    pty::Proc d;
-    std::string s0_disk;
-    std::vector<Step> toggles = {{"F", "F", ""}, {"F", "F", ""}};
-    if (CycleScreens(disk_dir, toggles, s0_disk) && pty::Spawn(d, argv, disk_dir, kEnv, why) &&
-        pty::WaitFor(d, s0_disk, 3000, end)) {
-      std::vector<double> us;
-      bool good = true;
-      for (int i = 0; i < 100 && good; ++i) {
-        echo_proc.Sample();
-        uint64_t t0 = pty::NowNs();
-        pty::Send(d, "F");
-        good = pty::WaitFor(d, toggles[i % 2].screen, 2000, end);
-        if (good) us.push_back(static_cast<double>(end - t0) / 1e3);
-      }
-      double med = Median(us);
-      Row(f3, "flag toggle (F) on disk, sync included, p90 " + Fmt("%.0f us", Percentile(us, 0.9)),
-          Fmt("%.0f us", med), echo_ref, Ratio(med, echo), "(reported)", "-");
-    }
-    pty::Stop(d);
-  }
-
-  // Figure 8: system calls under strace, the poll reference beside.
+// Figure 8: the program's system calls under strace through the same walk, the poll program
+// under strace beside it.
+void StraceFigures(const Session& s) {
   if (access("/usr/bin/strace", X_OK) != 0) {
     NaRow(f8, "every count", "-", "strace is not installed");
-  } else {
-    // The logs live away from the database's directories: the program watches those, and a
-    // log file appearing there would count as a change to them.
-    std::string logs = ScratchDir("logs");
-    std::filesystem::create_directories(logs);
-    std::string log = logs + "/strace.log", ref_log = logs + "/strace-ref.log";
-    pty::Proc t, tr;
-    std::vector<std::string> targv = {"/usr/bin/strace", "-f", "-qq", "-ttt", "-o", log, tolvanik};
-    bool started = pty::Spawn(t, targv, dir, kEnv, why) && pty::WaitFor(t, s0, 10000, end);
-    bool ref_started =
-        pty::Spawn(tr, {"/usr/bin/strace", "-f", "-qq", "-ttt", "-o", ref_log, self, "poll"}, "/",
-                   {}, ref_why);
-    struct Window {
-      const char* name;
-      double from = 0, to = 0;
-      bool ok = false;
-    };
-    Window idle[4] = {{"record screen"}, {"number prompt"}, {"message box"}, {"yes/no box"}};
-    Window next{"]"}, search{"S"};
-    auto idle_window = [&](Window& w) {
-      Settle(t, 200);
-      w.from = RealNow();
-      Settle(t, 2000);
-      w.to = RealNow();
-      w.ok = true;
-    };
-    if (started) {
-      Settle(t, 300);
-      idle_window(idle[0]);
-      next.from = RealNow();
-      pty::Send(t, "]");
-      next.ok = pty::WaitFor(t, cycle[2].screen, 5000, end);
-      Settle(t, 200);
-      next.to = RealNow();
-      pty::Send(t, "[");
-      pty::WaitFor(t, s0, 5000, end);
-      pty::Send(t, "5");
-      if (pty::WaitFor(t, cycle[4].screen, 5000, end)) idle_window(idle[1]);
-      pty::Send(t, "\x1b");
-      pty::WaitFor(t, s0, 5000, end);
-      pty::Send(t, "S");
-      if (pty::WaitForText(t, "Player Search", 5000)) {
-        Settle(t, 100);
-        pty::Send(t, "ZZZ");
-        Settle(t, 200);
-        search.from = RealNow();
-        pty::Send(t, "\r");
-        search.ok = pty::WaitForText(t, "No match found", 20000);
-        Settle(t, 200);
-        search.to = RealNow();
-        if (search.ok) idle_window(idle[2]);
-        pty::Send(t, "\r");
-      }
-      pty::WaitFor(t, s0, 5000, end);
-      pty::Send(t, "S");
-      if (pty::WaitForText(t, "Player Search", 5000)) {
-        Settle(t, 100);
-        pty::Send(t, needle + "\r");
-        if (pty::WaitForText(t, "Are you looking for", 5000)) idle_window(idle[3]);
-      }
-    }
-    pty::Stop(t);
-    if (ref_started) pty::Stop(tr);
-    // With BENCH_DUMP=DIR set, the log stays as DIR/strace.log, with the windows beside it.
-    if (const char* keep = std::getenv("BENCH_DUMP"); keep && *keep) {
-      std::error_code ec;
-      std::filesystem::copy_file(log, std::string(keep) + "/strace.log",
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-      std::ofstream w(std::string(keep) + "/strace-windows.txt");
-      w.precision(17);
-      w << "] " << next.from << " " << next.to << "\nS " << search.from << " " << search.to << "\n";
-    }
-    std::vector<Call> calls = ReadTrace(log), ref_calls = ReadTrace(ref_log);
-    RemoveScratch(logs);
-    std::set<int> tty = TerminalFds(calls);
-    if (!started || calls.empty()) {
-      NaRow(f8, "every count", "-", "the program did not start under strace");
-    } else {
-      if (next.ok) {
-        size_t n = CountIn(calls, next.from, next.to, &tty);
-        Row(f8, "file system calls for one ]", std::to_string(n),
-            "stat, open-lock-pread-close, stat: 6", Ratio(double(n), 6), "<= 16", Verdict(n <= 16));
-      } else {
-        NaRow(f8, "file system calls for one ]", "<= 16", "the next record did not come");
-      }
-      if (search.ok) {
-        double per = static_cast<double>(CountIn(calls, search.from, search.to, &tty)) / 255;
-        Row(f8, "file system calls a record in S", Fmt("%.1f", per),
-            "open-lock-pread-close, stat: 5", Ratio(per, 5), "<= 6", Verdict(per <= 6));
-      } else {
-        NaRow(f8, "file system calls per record in S", "<= 6", "the search did not end");
-      }
-      for (const Window& w : idle) {
-        std::string name = std::string("system calls a second, ") + w.name;
-        bool dialog = &w != &idle[0];
-        if (!w.ok) {
-          NaRow(f8, name, dialog ? "<= 40/s" : "0/s", "the state was not reached");
-          continue;
-        }
-        double secs = w.to - w.from;
-        double rate = static_cast<double>(CountIn(calls, w.from, w.to, nullptr)) / secs;
-        double ref_rate =
-            ref_calls.empty()
-                ? -1
-                : static_cast<double>(CountIn(ref_calls, w.from, w.to, nullptr)) / secs;
-        Row(f8, name, Fmt("%.1f", rate),
-            ref_rate >= 0 ? Fmt("poll under strace %.1f", ref_rate) : "poll reference n/a",
-            Ratio(rate, ref_rate), dialog ? "<= 40/s" : "0/s",
-            Verdict(dialog ? rate <= 40 : rate < 0.5));
-      }
-    }
+    return;
   }
-  RemoveScratch(dir);
-  RemoveScratch(disk_dir);
+  // The logs live away from the database's directories: the program watches those, and a
+  // log file appearing there would count as a change to them.
+  std::string logs = ScratchDir("logs");
+  std::filesystem::create_directories(logs);
+  std::string log = logs + "/strace.log", ref_log = logs + "/strace-ref.log";
+  pty::Proc t, tr;
+  std::string why;
+  uint64_t end = 0;
+  bool started = pty::Spawn(t, {"/usr/bin/strace", "-f", "-qq", "-ttt", "-o", log, s.tolvanik},
+                            s.dir, kEnv, why) &&
+                 pty::WaitFor(t, s.s0, 10000, end);
+  bool ref_started = pty::Spawn(
+      tr, {"/usr/bin/strace", "-f", "-qq", "-ttt", "-o", ref_log, s.self, "poll"}, "/", {}, why);
+  Waits w;
+  if (started) {
+    Settle(t, 300);
+    WalkWaits(
+        t, s, 5000, [&](int) { Settle(t, 2000); }, w);
+  }
+  pty::Stop(t);
+  if (ref_started) pty::Stop(tr);
+  // With BENCH_DUMP=DIR set, the log stays as DIR/strace.log, with the windows beside it.
+  if (const char* keep = std::getenv("BENCH_DUMP"); keep && *keep) {
+    std::error_code ec;
+    std::filesystem::copy_file(log, std::string(keep) + "/strace.log",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    std::ofstream out(std::string(keep) + "/strace-windows.txt");
+    out.precision(17);
+    out << "] " << w.next.from << " " << w.next.to << "\nS " << w.search.from << " " << w.search.to
+        << "\n";
+  }
+  std::vector<Call> calls = ReadTrace(log), ref_calls = ReadTrace(ref_log);
+  RemoveScratch(logs);
+  if (!started || calls.empty()) {
+    NaRow(f8, "every count", "-", "the program did not start under strace");
+    return;
+  }
+  std::set<int> tty = TerminalFds(calls);
+  if (w.next.ok) {
+    size_t n = CountIn(calls, w.next.from, w.next.to, &tty);
+    Row(f8, "file system calls for one ]", std::to_string(n),
+        "stat, open-lock-pread-close, stat: 6", Ratio(double(n), 6), "<= 16", Verdict(n <= 16));
+  } else {
+    NaRow(f8, "file system calls for one ]", "<= 16", "the next record did not come");
+  }
+  if (w.search.ok) {
+    double per = static_cast<double>(CountIn(calls, w.search.from, w.search.to, &tty)) / 255;
+    Row(f8, "file system calls a record in S", Fmt("%.1f", per), "open-lock-pread-close, stat: 5",
+        Ratio(per, 5), "<= 6", Verdict(per <= 6));
+  } else {
+    NaRow(f8, "file system calls a record in S", "<= 6", "the search did not end");
+  }
+  for (int k = 0; k < 4; ++k) {
+    const Window& win = w.idle[k];
+    std::string name = std::string("system calls a second, ") + kWaitNames[k];
+    const char* goal = k ? "<= 40/s" : "0/s";
+    if (!win.ok) {
+      NaRow(f8, name, goal, "the state did not come");
+      continue;
+    }
+    double secs = win.to - win.from;
+    double rate = static_cast<double>(CountIn(calls, win.from, win.to, nullptr)) / secs;
+    double ref_rate =
+        ref_calls.empty()
+            ? -1
+            : static_cast<double>(CountIn(ref_calls, win.from, win.to, nullptr)) / secs;
+    Row(f8, name, Fmt("%.1f", rate),
+        ref_rate >= 0 ? Fmt("poll under strace %.1f", ref_rate) : "poll reference n/a",
+        Ratio(rate, ref_rate), goal, Verdict(k ? rate <= 40 : rate < 0.5));
+  }
+}
+
+}  // namespace
+
+int PartPty(const std::string& mkdemo, const std::string& tolvanik, const std::string& self) {
+  auto all_na = [&](const std::string& why) {
+    NaRow(f3, "every command", g3, why);
+    NaRow(f4, "every wait", g4d, why);
+    NaRow(f5, "to first record screen", g5t, why);
+    NaRow(f8, "every count", "-", why);
+  };
+  if (access(tolvanik.c_str(), X_OK) != 0) {
+    all_na("the program does not build");
+    return 0;
+  }
+  Session s;
+  s.tolvanik = tolvanik;
+  s.self = self;
+  // The session runs where a sync costs nothing (tmpfs) when there is one, so that a writing
+  // command's figure leaves its sync out; the sync is measured on its own on the disk.
+  std::string shm = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "";
+  s.dir = ScratchDir("demo", shm);
+  s.disk_dir = ScratchDir("demo");
+  auto cleanup = [&] {
+    RemoveScratch(s.dir);
+    RemoveScratch(s.disk_dir);
+  };
+  if (s.dir.empty() || s.disk_dir.empty() || !MakeDemo(mkdemo, s.dir) ||
+      !MakeDemo(mkdemo, s.disk_dir) || !FillDatabase(s.dir + "/igm/HALVORNE.DAT", 255) ||
+      !FillDatabase(s.disk_dir + "/igm/HALVORNE.DAT", 255)) {
+    all_na("cannot write the demo database");
+    cleanup();
+    return 1;
+  }
+  s.cycle = {
+      {"flag toggle (F)", "F", ""},
+      {"flag toggle back (F)", "F", ""},
+      {"next record (])", "]", ""},
+      {"previous record ([)", "[", ""},
+      {"open Max HitPoints prompt (5)", "5", ""},
+      {"a digit in the prompt (7)", "7", ""},
+      {"close the prompt (Esc)", "\x1b", ""},
+  };
+  s.needle = FoundNeedle(s.dir);
+  if (!CycleScreens(s.dir, s.cycle, s.s0)) {
+    all_na("no record screen in process");
+    cleanup();
+    return 1;
+  }
+  std::string why;
+  if (!StartupFigures(s, why)) {
+    all_na(why);
+    cleanup();
+    return 0;
+  }
+  Echo echo_proc;
+  echo_proc.Start();
+  pty::Proc p;
+  uint64_t end = 0;
+  if (!pty::Spawn(p, {s.tolvanik}, s.dir, kEnv, why) || !pty::WaitFor(p, s.s0, 3000, end)) {
+    all_na("the session did not start");
+    pty::Stop(p);
+    cleanup();
+    return 0;
+  }
+  double echo = KeyFigures(p, s, echo_proc);
+  IdleFigures(p, s);
+  pty::Stop(p);
+  DiskToggleFigure(s, echo_proc, echo);
+  StraceFigures(s);
+  cleanup();
   return 0;
 }
 
