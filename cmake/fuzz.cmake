@@ -49,7 +49,8 @@ foreach(source ${fuzz_sources})
   endforeach()
   target_link_libraries(fuzz_${name} PRIVATE ${layers})
   # `ctest --preset fuzz` replays the target's corpus (no new inputs): a quick regression run.
-  add_test(NAME fuzz_${name} COMMAND fuzz_${name} -runs=0 ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  add_test(NAME fuzz_${name}
+           COMMAND fuzz_${name} -runs=0 ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
   set_tests_properties(fuzz_${name} PROPERTIES LABELS fuzz TIMEOUT 600)
   if(NOT DEFINED fuzz_maxlen_${name})
     set(fuzz_maxlen_${name} 600)

@@ -50,7 +50,8 @@ foreach(path ${test_dirs})
   endif()
   set(target tests_${dir})
   add_executable(${target} ${sources})
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${dir} RUNTIME_OUTPUT_DIRECTORY ${tests_out})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${dir}
+                        RUNTIME_OUTPUT_DIRECTORY ${tests_out})
   set(layer editor)
   if(dir IN_LIST tolvanik_layers)
     set(layer ${dir})
@@ -73,7 +74,7 @@ foreach(path ${test_dirs})
     set_tests_properties(reliability PROPERTIES LABELS reliability RUN_SERIAL TRUE
       ENVIRONMENT "${tests_env}" TIMEOUT 1500)
   elseif(CMAKE_VERSION VERSION_LESS 3.22)
-    # No discovery filter before 3.22: the whole binary runs alone when it has such tests.
+    # No discovery filter before 3.22: every test runs alone, labelled unit.
     tolvanik_discover(${target} all "*" unit RUN_SERIAL TRUE)
   else()
     tolvanik_discover(${target} unit "-${tests_pty}:${tests_processes}:${tests_fuzz}" unit)

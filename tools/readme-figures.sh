@@ -54,7 +54,9 @@ replace_block() {
     { echo "readme-figures: $readme has no figures:$name block" >&2; exit 1; }
   out=$(mktemp "$readme.XXXXXX")
   BODY="$body" awk -v name="$name" '
-    $0 == "<!-- figures:" name " -->" { print; print "```"; print ENVIRON["BODY"]; print "```"; skip = 1; next }
+    $0 == "<!-- figures:" name " -->" {
+      print; print "```"; print ENVIRON["BODY"]; print "```"; skip = 1; next
+    }
     $0 == "<!-- /figures:" name " -->" { skip = 0 }
     !skip { print }
   ' "$readme" >"$out"

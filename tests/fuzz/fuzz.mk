@@ -12,7 +12,8 @@ FUZZ_ASSERTS ?= 1
 
 fuzz:
 	$(call configure,$(FUZZ_OUT),-DTOLVANIK_FUZZ=ON -DTOLVANIK_TESTS=OFF \
-	  -DTOLVANIK_FUZZ_ASSERTS=$(if $(filter 1,$(FUZZ_ASSERTS)),ON,OFF),-DCMAKE_CXX_COMPILER=$(FUZZ_CXX))
+	  -DTOLVANIK_FUZZ_ASSERTS=$(if $(filter 1,$(FUZZ_ASSERTS)),ON,OFF), \
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX))
 	@cmake --build $(FUZZ_OUT) -j $(JOBS)
 
 # Every target in turn, the rest still running after a crash; one line each: target,
