@@ -16,6 +16,8 @@ GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja)
 CTEST_ARGS ?=
 
 .DEFAULT_GOAL := all
+# CMake runs the jobs; two builds at once in one directory would trip over each other.
+.NOTPARALLEL:
 .PHONY: all tests test san-test demo lint format bench fuzz fuzz-run package install clean FORCE
 
 # $(call configure,DIR,SETTINGS[,FIRST]): configures DIR the first time (with the FIRST settings
