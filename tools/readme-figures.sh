@@ -50,8 +50,11 @@ reliability_block=$(
 # lacks the block's markers.
 replace_block() {
   local name=$1 body=$2 out
-  grep -q "^<!-- figures:$name -->\$" "$readme" && grep -q "^<!-- /figures:$name -->\$" "$readme" ||
-    { echo "readme-figures: $readme has no figures:$name block" >&2; exit 1; }
+  if ! grep -q "^<!-- figures:$name -->\$" "$readme" ||
+    ! grep -q "^<!-- /figures:$name -->\$" "$readme"; then
+    echo "readme-figures: $readme has no figures:$name block" >&2
+    exit 1
+  fi
   out=$(mktemp "$readme.XXXXXX")
   BODY="$body" awk -v name="$name" '
     $0 == "<!-- figures:" name " -->" {
