@@ -24,6 +24,7 @@
 #include "editor/record.h"
 #include "editor/record_screen.h"
 #include "editor/state.h"
+#include "kit/kit.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/host.h"
@@ -93,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   headless::Start();
   console::Start();
+  // The screen layer hides the cursor, as in the program; its pages stay booked on the heap.
+  kit::StartUpTo<kit::Module::kScreen>();
+  const int32_t heap = host::HeapMemAvail();
   textlib::Start();
   textlib::state.TranslateBackticks = true;  // as the editor's start-up leaves it
   editor::Start();
@@ -101,14 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   editor::state.DebugMode = mode & 1;
 
   editor::DrawRecordScreen();
-  fuzz_guard::CheckHost(true);
+  fuzz_guard::CheckHost(true, heap);
   Check(editor::state.CurrentRecord.bytes == record.bytes, "drawing changed the record");
   Check(host::CursorRow() == 23 && !host::CursorVisible(), "cursor not hidden on row 23");
   Check(headless::Text(3, 23, sizeof kInputLine - 1) == kInputLine, "input line damaged");
 
   for (char k : keys) {
     editor::RepaintFieldValue(k);
-    fuzz_guard::CheckHost(true);
+    fuzz_guard::CheckHost(true, heap);
     editor::FormatFieldValue(k);
     Check(editor::state.CurrentRecord.bytes == record.bytes, "a repaint changed the record");
   }

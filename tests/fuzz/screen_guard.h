@@ -2,6 +2,7 @@
 // the host state around video memory is untouched.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,9 +23,10 @@ inline void Check(bool ok, const char* what) {
 
 // Video memory lies between the back end and the cursor in the host's state: a write before
 // the first cell or after the last one lands there. So besides the cursor itself, the mouse,
-// shift state, heap account and the back end (the clock goes through it) must be as the
-// headless host started them; the cursor shape only as the caller allows.
-inline void CheckHost(bool shape_may_hide) {
+// shift state and the back end (the clock goes through it) must be as the headless host
+// started them, the heap account as the start-up left it (heap), and the cursor shape only as
+// the caller allows.
+inline void CheckHost(bool shape_may_hide, int32_t heap = 16 * 1024 * 1024) {
   Check(host::CursorCol() >= 1 && host::CursorCol() <= host::kScreenCols, "cursor column off");
   Check(host::CursorRow() >= 1 && host::CursorRow() <= host::kScreenRows, "cursor row off");
   bool start_shape = host::CursorStart() == 6 && host::CursorEnd() == 7;
@@ -33,7 +35,7 @@ inline void CheckHost(bool shape_may_hide) {
   Check(host::ShiftState() == 0, "shift state changed");
   Check(host::MouseCol() == 1 && host::MouseRow() == 1, "mouse position changed");
   Check(!host::MousePointerShown(), "mouse pointer shown");
-  Check(host::HeapMemAvail() == 16 * 1024 * 1024, "heap account changed");
+  Check(host::HeapMemAvail() == heap, "heap account changed");
   Check(host::Millis() == headless::Now(), "clock back end damaged");
   Check(headless::Tones().empty(), "a tone sounded");
 }
