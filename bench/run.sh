@@ -12,13 +12,22 @@ mkdir -p "$build/bench"
 : >"$log"
 start=$(date +%s)
 
+notes=$build/bench/notes.txt
+: >"$notes"
+
 # part NAME FIGURES...: runs one part; when it leaves no rows, its figures get a failure row.
+# A part killed by a signal before its first row is run once more, and the table says so.
 part() {
   name=$1
   shift
   before=$(wc -l <"$out")
   "$tool" "$name" "$build/mkdemo" "$build/tolvanik" >>"$out" 2>>"$log"
   rc=$?
+  if [ "$rc" -ge 128 ] && [ "$(wc -l <"$out")" -eq "$before" ]; then
+    echo "Note: the $name part died (exit $rc) before its first row and was run again." >>"$notes"
+    "$tool" "$name" "$build/mkdemo" "$build/tolvanik" >>"$out" 2>>"$log"
+    rc=$?
+  fi
   after=$(wc -l <"$out")
   if [ "$after" -eq "$before" ]; then
     for f in "$@"; do
@@ -57,6 +66,7 @@ END {
   }
   print "Ratio: value / reference, both measured in this run. Figure 1: vs ncurses / vs the limit."
 }' >"$table"
+cat "$notes" >>"$table"
 cat "$table"
 
 # The same table, fenced, in the results file and between the README's markers.
