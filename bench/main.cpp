@@ -5,6 +5,8 @@
 // Rows go to standard output as
 // "ROW<TAB>figure<TAB>case<TAB>value<TAB>reference<TAB>ratio<TAB>goal<TAB>verdict"; notes go
 // to standard error. bench/run.sh gathers the rows of every part into one table.
+#include <execinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -15,7 +17,25 @@
 
 #include "bench/parts.h"
 
+namespace {
+
+// A crash leaves its call stack in the run log (addresses: addr2line -e bench_tool).
+void OnCrash(int sig) {
+  void* frames[64];
+  int n = backtrace(frames, 64);
+  const char msg[] = "bench_tool: crashed; call stack:\n";
+  ssize_t ignored = write(2, msg, sizeof msg - 1);
+  (void)ignored;
+  backtrace_symbols_fd(frames, n, 2);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  signal(SIGSEGV, OnCrash);
+  signal(SIGBUS, OnCrash);
   std::string part = argc >= 2 ? argv[1] : "";
   if (part == "poll") return bench::PollReference(argc >= 3 ? std::atoi(argv[2]) : -1);
   if (part == "build-loop" && argc >= 4)
