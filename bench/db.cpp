@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bench/capture.h"
 #include "bench/parts.h"
@@ -97,6 +100,14 @@ void StartEditorHeadless(const std::string& data_dir) {
   editor::BuildDatabasePath();
 }
 
+// Benchmarks that went wrong, with what went wrong (their figures are not shown). Kept here
+// rather than through SkipWithError, whose repetitions this Google Benchmark cannot summarise.
+std::map<std::string, std::string> g_failed;
+
+void Fail(const char* name, const char* what) {
+  if (g_failed.emplace(name, what).second) std::fprintf(stderr, "db: %s: %s\n", name, what);
+}
+
 void Register(const char* name, std::function<void(benchmark::State&)> fn, bool manual = false) {
   auto* b = benchmark::RegisterBenchmark(name, fn)
                 ->Unit(benchmark::kNanosecond)
@@ -107,7 +118,7 @@ void Register(const char* name, std::function<void(benchmark::State&)> fn, bool 
 }
 
 // One save that writes (a byte of the record flipped), timed without the syncs it made.
-void TimedSave(benchmark::State& st, SaveSyncs& into) {
+void TimedSave(benchmark::State& st, const char* name, SaveSyncs& into) {
   editor::state.CurrentRecord.bytes[editor::RecordSize - 1] ^= 1;
   double synced = g_sync.seconds;
   uint64_t calls = g_sync.calls;
@@ -115,7 +126,7 @@ void TimedSave(benchmark::State& st, SaveSyncs& into) {
   g_sync.keep = &into.ns;
   auto t0 = Clock::now();
   if (editor::SaveCurrentRecord() != editor::SaveOutcome::kWritten)
-    st.SkipWithError("the save did not write");
+    Fail(name, "the save did not write");
   auto t1 = Clock::now();
   g_sync.on = false;
   g_sync.keep = nullptr;
@@ -159,32 +170,34 @@ int PartDb(const std::string& mkdemo) {
   Register("load_ref", [&](benchmark::State& st) {
     for (auto _ : st) {
       int fd;
-      if (!LockedOpen(file.c_str(), fd)) st.SkipWithError("open");
+      if (!LockedOpen(file.c_str(), fd)) Fail("load_ref", "open");
       if (pread(fd, buf, rs, static_cast<off_t>((n++ % kRecords) * rs)) != (ssize_t)rs)
-        st.SkipWithError("pread");
+        Fail("load_ref", "pread");
       close(fd);
     }
   });
 
   // A save that writes: one byte of the record flipped each time; the time spent in its syncs
   // is taken out and reported on its own.
+  // Each save benchmark loads its own record first (the other benchmarks move the record and
+  // the references write theirs), so that its base is what the slot holds.
   SaveSyncs plain_syncs, hooked_syncs;
-  editor::state.RecordIndex = 7;
-  editor::LoadCurrentRecord();
   Register(
       "save",
       [&](benchmark::State& st) {
-        for (auto _ : st) TimedSave(st, plain_syncs);
+        editor::state.RecordIndex = 7;
+        editor::LoadCurrentRecord();
+        for (auto _ : st) TimedSave(st, "save", plain_syncs);
       },
       true);
   Register("save_ref", [&](benchmark::State& st) {
     off_t at = static_cast<off_t>(7 * rs);
     for (auto _ : st) {
       int fd;
-      if (!LockedOpen(file.c_str(), fd)) st.SkipWithError("open");
-      if (pread(fd, buf, rs, at) != (ssize_t)rs) st.SkipWithError("pread");  // the merge check
+      if (!LockedOpen(file.c_str(), fd)) Fail("save_ref", "open");
+      if (pread(fd, buf, rs, at) != (ssize_t)rs) Fail("save_ref", "pread");  // the merge check
       buf[rs - 1] ^= 1;
-      if (pwrite(fd, buf, rs, at) != (ssize_t)rs) st.SkipWithError("pwrite");
+      if (pwrite(fd, buf, rs, at) != (ssize_t)rs) Fail("save_ref", "pwrite");
       close(fd);
     }
   });
@@ -200,7 +213,9 @@ int PartDb(const std::string& mkdemo) {
       [&](benchmark::State& st) {
         std::filesystem::current_path(dir);
         backup::InstallWriteHooks([](const std::string&) {});
-        for (auto _ : st) TimedSave(st, hooked_syncs);
+        editor::state.RecordIndex = 9;
+        editor::LoadCurrentRecord();
+        for (auto _ : st) TimedSave(st, "hooked", hooked_syncs);
         editor::SetWriteHooks({});
         std::filesystem::current_path(home);
       },
@@ -210,13 +225,13 @@ int PartDb(const std::string& mkdemo) {
     std::string log = dir + "/REF.LOG";
     for (auto _ : st) {
       int fd;
-      if (!LockedOpen(file.c_str(), fd)) st.SkipWithError("open");
-      if (pread(fd, buf, rs, at) != (ssize_t)rs) st.SkipWithError("pread");
+      if (!LockedOpen(file.c_str(), fd)) Fail("hooked_ref", "open");
+      if (pread(fd, buf, rs, at) != (ssize_t)rs) Fail("hooked_ref", "pread");
       buf[rs - 1] ^= 1;
-      if (pwrite(fd, buf, rs, at) != (ssize_t)rs) st.SkipWithError("pwrite");
+      if (pwrite(fd, buf, rs, at) != (ssize_t)rs) Fail("hooked_ref", "pwrite");
       close(fd);
       int lf = open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-      if (lf < 0 || write(lf, log_line.data(), log_line.size()) < 0) st.SkipWithError("log");
+      if (lf < 0 || write(lf, log_line.data(), log_line.size()) < 0) Fail("hooked_ref", "log");
       close(lf);
     }
   });
@@ -228,7 +243,7 @@ int PartDb(const std::string& mkdemo) {
       headless::PushText("ZZZ\r");
       headless::PushKey(13);
       editor::SearchPlayer();
-      if (headless::PendingSteps() != 0) st.SkipWithError("the search did not end as scripted");
+      if (headless::PendingSteps() != 0) Fail("search", "the search did not end as scripted");
     }
   });
   Register("search_ref", [&](benchmark::State& st) {
@@ -236,12 +251,12 @@ int PartDb(const std::string& mkdemo) {
       struct stat sb;
       for (size_t i = 0; i < kRecords; ++i) {
         int fd;
-        if (!LockedOpen(file.c_str(), fd)) st.SkipWithError("open");
+        if (!LockedOpen(file.c_str(), fd)) Fail("search_ref", "open");
         if (pread(fd, buf, rs, static_cast<off_t>(i * rs)) != (ssize_t)rs)
-          st.SkipWithError("pread");
+          Fail("search_ref", "pread");
         close(fd);
         benchmark::DoNotOptimize(buf);
-        if (stat(file.c_str(), &sb) != 0) st.SkipWithError("stat");  // the count, afresh
+        if (stat(file.c_str(), &sb) != 0) Fail("search_ref", "stat");  // the count, afresh
       }
     }
   });
@@ -296,8 +311,13 @@ int PartDb(const std::string& mkdemo) {
         Op{"search", "S over 255 records, no match (SearchPlayer)",
            "255 x (open-lock-pread-close, stat)"}}) {
     std::string k = op.key;
+    for (const std::string& which : {k, k + "_ref"})
+      if (g_failed.count(which)) t.erase(which);
     if (!t.count(k) || !t.count(k + "_ref")) {
-      NaRow(f6, op.name, goal, "benchmark failed");
+      std::string why = g_failed.count(k)            ? g_failed[k]
+                        : g_failed.count(k + "_ref") ? "its reference: " + g_failed[k + "_ref"]
+                                                     : "benchmark failed";
+      NaRow(f6, op.name, goal, why);
       continue;
     }
     double ours = t[k], ref = t[k + "_ref"];
