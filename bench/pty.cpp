@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/term_cp437.h"
 
@@ -167,20 +169,46 @@ double CpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+namespace {
+
+// The process's threads: /proc/PID/task/TID for each (the process alone when they cannot be
+// listed).
+std::vector<std::string> TaskDirs(pid_t pid) {
+  std::string base = "/proc/" + std::to_string(pid);
+  std::vector<std::string> dirs;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(base + "/task", ec))
+    dirs.push_back(e.path().string());
+  if (dirs.empty()) dirs.push_back(base);
+  return dirs;
+}
+
+}  // namespace
+
 double SchedSeconds(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
-  unsigned long long ns = 0;
-  if (!(f >> ns)) return -1;
-  return static_cast<double>(ns) / 1e9;
+  unsigned long long total = 0;
+  bool any = false;
+  for (const std::string& dir : TaskDirs(pid)) {
+    std::ifstream f(dir + "/schedstat");
+    unsigned long long ns = 0;
+    if (f >> ns) total += ns, any = true;
+  }
+  return any ? static_cast<double>(total) / 1e9 : -1;
 }
 
 long VoluntarySwitches(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-      return std::strtol(line.c_str() + 24, nullptr, 10);
-  return -1;
+  long total = 0;
+  bool any = false;
+  for (const std::string& dir : TaskDirs(pid)) {
+    std::ifstream f(dir + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+        total += std::strtol(line.c_str() + 24, nullptr, 10);
+        any = true;
+      }
+  }
+  return any ? total : -1;
 }
 
 long PeakKiB(pid_t pid) {

@@ -55,9 +55,11 @@ bool Send(Proc& p, const std::string& bytes);
 
 // CPU time (user + system) of the process from /proc/PID/stat, in seconds; -1 on failure.
 double CpuSeconds(pid_t pid);
-// Time on a CPU from /proc/PID/schedstat (nanosecond resolution), in seconds; -1 on failure.
+// Time on a CPU from /proc/PID/task/*/schedstat (nanosecond resolution), every thread, in
+// seconds; -1 on failure.
 double SchedSeconds(pid_t pid);
-// Voluntary context switches of the process (its wake-ups from a wait); -1 on failure.
+// Voluntary context switches of the process's threads (their wake-ups from a wait); -1 on
+// failure.
 long VoluntarySwitches(pid_t pid);
 // Peak resident memory (VmHWM) from /proc/PID/status in KiB; -1 on failure.
 long PeakKiB(pid_t pid);
