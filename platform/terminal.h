@@ -15,6 +15,8 @@
 //   TOLVANIK_SILENT=1    tones ring no bell.
 //   TOLVANIK_ESC_MS=n    how long a lone ESC waits for the rest of a sequence (default 50 ms;
 //                        5-2000); a begun ESC [ or ESC O waits at least 200 ms.
+//   TOLVANIK_REP=1       repeat runs of one character with REP where terminfo advertises it
+//                        (several emulators that claim an xterm type lack it).
 //
 // Exit codes of the ends the back end itself makes (after restoring the terminal):
 //   SIGTERM 143, SIGHUP 129, SIGINT 130, SIGQUIT 131 (128 + the signal), taken at the next
