@@ -100,6 +100,18 @@ int Stat(const std::string& path, struct stat* st, bool follow) {
   return r;
 }
 
+// The kind, mode and size of an open file (st_mode and st_size only). No time stamp is asked
+// for: a query of them makes the kernel stamp the next write finely, and the read after it then
+// updates the access time too, which doubles the cost of each record write. -1 with errno.
+int StatFd(int fd, struct stat& st) {
+  struct statx sx;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_SIZE, &sx) < 0)
+    return errno == ENOSYS ? fstat(fd, &st) : -1;
+  st.st_mode = sx.stx_mode;
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  return 0;
+}
+
 int Unlink(const std::string& path) {
   int r;
   do {
@@ -734,7 +746,7 @@ int16_t OpenForReading(std::string_view name, int& fd_out, std::string& path_out
   if (fd < 0) return LookupError(errno, l);
   struct stat st;
   int16_t err = kOk;
-  if (fstat(fd, &st) < 0) {
+  if (StatFd(fd, st) < 0) {
     err = ErrorFromErrno(errno);
   } else if (S_ISDIR(st.st_mode)) {
     err = kAccessDenied;
@@ -934,14 +946,18 @@ int16_t OpenTextAppend(TextFile& f, std::string_view name) {
   if (int16_t err = BadName(name)) return err;
   Lookup l = Find(name);
   const std::string& path = l.path;
-  int fd = OpenFile(path, O_WRONLY | O_APPEND);
+  int fd = OpenFile(path, O_WRONLY | O_APPEND, 0, true);
   if (fd < 0) return LookupError(errno, l);
   struct stat st;
   int16_t err = kOk;
-  if (fstat(fd, &st) < 0) {
+  if (StatFd(fd, st) < 0) {
     err = ErrorFromErrno(errno);
   } else if (ReadOnly(st)) {
     err = kAccessDenied;
+  } else if (!S_ISREG(st.st_mode)) {
+    // A FIFO or device is written blocking; on a regular file the flag has no effect.
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   }
   if (err != kOk) {
     close(fd);
@@ -1027,7 +1043,7 @@ int16_t OpenRecords(RecordFile& f, std::string_view name, uint16_t record_size) 
   if (fd < 0) return LookupError(errno, l);
   struct stat st;
   int16_t err = kOk;
-  if (fstat(fd, &st) < 0) {
+  if (StatFd(fd, st) < 0) {
     err = ErrorFromErrno(errno);
   } else if (!S_ISREG(st.st_mode) || ReadOnly(st)) {
     err = kAccessDenied;
