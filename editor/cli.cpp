@@ -1,21 +1,6 @@
 // The command line's commands over the database, the backups and the change log.
 #include "editor/cli.h"
 
-// CLI11 includes <iostream>, whose static std::ios_base::Init would build every standard
-// stream and locale facet at start-up even when the editor runs and no command does (about
-// half a MiB of resident pages). Here the streams are only declared; Run builds them first.
-#include <istream>
-#include <ostream>
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_IOSTREAM)
-#define _GLIBCXX_IOSTREAM 1
-namespace std {
-extern istream cin;
-extern ostream cout;
-extern ostream cerr;
-extern ostream clog;
-}  // namespace std
-#endif
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdint>
@@ -981,7 +966,6 @@ bool IsCommandWord(std::string_view first) {
 }
 
 int Run(int argc, char** argv) {
-  static const std::ios_base::Init streams;  // see the includes: nothing else builds them
   std::string first = argc > 1 ? argv[1] : "";
   bool help = false;  // "tolvanik set --help" asks for the same text
   for (int i = 1; i < argc; ++i) help = help || IsHelp(argv[i]);
