@@ -129,8 +129,23 @@ void Write(uint8_t ch) {
     host::SetCursorPos(static_cast<uint8_t>(col + 1), row);
 }
 
+// The run goes straight into video memory, the cursor fetched once and stored once at the end.
 void Write(std::string_view text) {
-  for (char c : text) Write(static_cast<uint8_t>(c));
+  if (text.empty()) return;  // the cursor stays as it was, in range or not
+  const uint8_t attr = S().attr;
+  uint8_t col, row;
+  Cursor(col, row);
+  host::Cell* v = host::VideoCells();
+  for (char c : text) {
+    v[(row - 1) * host::kScreenCols + (col - 1)] = {static_cast<uint8_t>(c), attr};
+    if (col >= host::kScreenCols) {
+      NewLine(row);
+      Cursor(col, row);
+    } else {
+      ++col;
+    }
+  }
+  host::SetCursorPos(col, row);
 }
 
 void WriteLn() {
@@ -158,7 +173,8 @@ uint8_t WhereY() {
 
 void ClrScr() {
   host::Cell* v = host::VideoCells();
-  for (int i = 0; i < host::kScreenCells; ++i) v[i] = {' ', S().attr};
+  const host::Cell blank = {' ', S().attr};
+  for (int i = 0; i < host::kScreenCells; ++i) v[i] = blank;
   host::SetCursorPos(1, 1);
 }
 
