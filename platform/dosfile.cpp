@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,6 +111,28 @@ int StatFd(int fd, struct stat& st) {
   st.st_mode = sx.stx_mode;
   st.st_size = static_cast<off_t>(sx.stx_size);
   return 0;
+}
+
+// The device and inode of the current directory (statx asking for the inode alone: a full
+// stat of a directory on every look-up costs as much as the append it precedes). False with
+// errno on failure.
+bool CurrentDirectoryId(dev_t& dev, ino_t& ino) {
+  struct statx sx;
+  int r;
+  do {
+    r = statx(AT_FDCWD, ".", 0, STATX_INO, &sx);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0 && errno == ENOSYS) {
+    struct stat st;
+    if (Stat(".", &st, true) != 0) return false;
+    dev = st.st_dev;
+    ino = st.st_ino;
+    return true;
+  }
+  if (r < 0) return false;
+  dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  ino = static_cast<ino_t>(sx.stx_ino);
+  return true;
 }
 
 int Unlink(const std::string& path) {
@@ -476,8 +499,9 @@ bool IsRelative(std::string_view dos_name) {
 // For a relative name: the current directory is still the one it was resolved in.
 bool SameDirectory(const Resolved& r) {
   if (!r.relative) return true;
-  struct stat st;
-  return Stat(".", &st, true) == 0 && st.st_dev == r.cwd_dev && st.st_ino == r.cwd_ino;
+  dev_t dev;
+  ino_t ino;
+  return CurrentDirectoryId(dev, ino) && dev == r.cwd_dev && ino == r.cwd_ino;
 }
 
 // Whether a remembered resolution still holds: a few lstat() calls, no directory reads.
@@ -589,9 +613,7 @@ Lookup Find(std::string_view dos_name) {
   r.kind = st.st_mode & S_IFMT;
   r.relative = IsRelative(dos_name);
   if (r.relative) {
-    if (Stat(".", &st, true) != 0) return l;
-    r.cwd_dev = st.st_dev;
-    r.cwd_ino = st.st_ino;
+    if (!CurrentDirectoryId(r.cwd_dev, r.cwd_ino)) return l;
   }
   r.dos = std::string(dos_name);
   // A change between the resolution and the watch would go unseen: checked once by lstat().
