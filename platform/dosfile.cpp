@@ -1078,7 +1078,7 @@ int16_t OpenRecords(RecordFile& f, std::string_view name, uint16_t record_size) 
   }
   f = RecordFile{};
   f.fd = fd;
-  f.path = path;
+  f.path = std::move(l.path);
   f.record_size = record_size;
   f.size = static_cast<uint64_t>(st.st_size);
   return kOk;
@@ -1098,7 +1098,10 @@ int16_t SeekRecord(RecordFile& f, uint32_t index) {
 
 int16_t ReadRecord(RecordFile& f, void* buffer) {
   if (f.fd < 0) return kFileNotOpen;
-  std::vector<char> data(f.record_size);
+  // Read straight into the remembered copy (its buffer reused from one record to the next).
+  f.has_last = false;
+  std::string& data = f.last;
+  data.resize(f.record_size);
   int64_t offset = static_cast<int64_t>(f.position) * f.record_size;
   size_t done = 0;
   while (done < data.size()) {
@@ -1109,7 +1112,6 @@ int16_t ReadRecord(RecordFile& f, void* buffer) {
     done += static_cast<size_t>(n);
   }
   std::memcpy(buffer, data.data(), data.size());
-  f.last.assign(data.data(), data.size());
   f.last_index = f.position;
   f.has_last = true;
   ++f.position;
