@@ -14,7 +14,7 @@ namespace editor {
 void AdvanceRecord() {
   state.RecordIndex = static_cast<uint8_t>(state.RecordIndex + 1);
   if (state.RecordIndex > static_cast<uint16_t>(CountRecords() - 1)) state.RecordIndex = 0;
-  DrawRecordScreen(LoadCurrentRecord());
+  ShowRecordScreen(LoadCurrentRecord());
 }
 
 void BackUpRecord() {
@@ -22,7 +22,7 @@ void BackUpRecord() {
     state.RecordIndex = static_cast<uint8_t>(CountRecords() - 1);
   else
     state.RecordIndex = static_cast<uint8_t>(state.RecordIndex - 1);
-  DrawRecordScreen(LoadCurrentRecord());
+  ShowRecordScreen(LoadCurrentRecord());
 }
 
 void ToggleFlag(char key) {

@@ -2,6 +2,8 @@
 #include "editor/record_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "editor/kitlink.h"
 #include "editor/state.h"
 #include "platform/console.h"
+#include "platform/host.h"
 #include "textlib/colorcode.h"
 #include "textlib/helpers.h"
 
@@ -75,6 +78,24 @@ constexpr MenuItem kMenu[] = {
 
 constexpr const char* kInputLine = "`$    Input key to change, or `%Q `$to Quit and Save.";
 
+// The most labelled items a screen has (the table's fields and the three without storage).
+constexpr size_t kMaxItems = 32;
+
+// What the last draw left, so that the next record can repaint only what differs: the cells,
+// the attribute its clear used, the value and header texts, and the cursor and attribute it
+// ended with. Only a screen whose values stay in their places (no tilde command that moves,
+// clears, or runs into the next item) is kept as a base.
+struct Drawn {
+  bool valid = false;
+  bool debug = false;
+  uint8_t clear_attr = 0;
+  uint8_t end_col = 1, end_row = 1, end_attr = 0;
+  ShortString header;
+  std::array<ShortString, kMaxItems> values;
+  std::array<host::Cell, host::kScreenCells> cells{};
+};
+Drawn drawn;
+
 ShortString Value(char key) {
   const PlayerRecord& r = state.CurrentRecord;
   if (key == 'O' || key == 'P' || key == 'R') return "`$N/A yet";
@@ -98,6 +119,73 @@ ShortString Value(char key) {
   if (v == 0) return "`#None";
   bool grouped = info.style == ValueStyle::kGrouped;
   return ShortString("`$") + (grouped ? textlib::FormatThousands(v) : textlib::IntToStr(v)).view();
+}
+
+// The items in screen order, built once.
+const std::vector<Item>& Items() {
+  static const std::vector<Item> items = ScreenItems();
+  return items;
+}
+
+// The value's first column: after "(K) ", the padded label and ": ".
+uint8_t ValueStart(const Item& item) {
+  return static_cast<uint8_t>(item.col + 4 + item.label_width + 2);
+}
+
+// The column where the item's value must end before: the next label on its row, else past 80.
+uint8_t ValueLimit(size_t i) {
+  const std::vector<Item>& items = Items();
+  if (i + 1 < items.size() && items[i + 1].row == items[i].row) return items[i + 1].col;
+  return host::kScreenCols + 1;
+}
+
+// True when the value text changes nothing but its own cells: no tilde command that clears or
+// moves (read generously: any tilde before W, X, Y or Z once backtick codes are expanded), and
+// its characters, an upper bound of what shows, end before the limit.
+bool StaysInPlace(const ShortString& value, uint8_t start, uint8_t limit) {
+  if (start + value.size() > limit) return false;
+  if (value.find('~') == ShortString::npos) return true;  // expansion makes only colour commands
+  ShortString s = textlib::state.TranslateBackticks ? textlib::ExpandBacktickCodes(value) : value;
+  std::string_view v = s.view();
+  for (size_t t = v.find('~'); t != std::string_view::npos; t = v.find('~', t + 1)) {
+    char c = t + 1 < v.size() ? v[t + 1] : '\0';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == 'W' || c == 'X' || c == 'Y' || c == 'Z') return false;
+  }
+  return true;
+}
+
+// The header's second line: the file name and the record line.
+ShortString HeaderLine(uint16_t count) {
+  return ShortString("`@HALVORNE.DAT `%Record Number: ") + RecordLine(count).view();
+}
+
+// Keeps what a draw just left (the header line, the value texts, the cells) as the base of the
+// next repaint, or no base when a value does not stay in its place (checked unless the caller
+// has checked them all).
+void KeepDrawn(const ShortString& header, const std::array<ShortString, kMaxItems>& values,
+               uint8_t clear_attr, bool checked) {
+  const std::vector<Item>& items = Items();
+  // Untranslated, a name's colour command would carry on into the labels after it.
+  drawn.valid = items.size() <= kMaxItems && textlib::state.TranslateBackticks;
+  for (size_t i = 0; drawn.valid && !checked && i < items.size(); ++i)
+    drawn.valid = StaysInPlace(values[i], ValueStart(items[i]), ValueLimit(i));
+  if (!drawn.valid) return;
+  drawn.debug = state.DebugMode;
+  drawn.clear_attr = clear_attr;
+  drawn.end_col = console::WhereX();
+  drawn.end_row = console::WhereY();
+  drawn.end_attr = console::TextAttr();
+  drawn.header = header;
+  drawn.values = values;
+  std::memcpy(drawn.cells.data(), host::VideoCells(), sizeof drawn.cells);
+}
+
+// Writes count blanks at the cursor in the given attribute.
+void WriteBlanks(size_t count, uint8_t attr) {
+  if (count == 0) return;
+  console::SetTextAttr(attr);
+  console::Write(textlib::RepeatChar(static_cast<uint8_t>(count), ' ').view());
 }
 
 }  // namespace
@@ -126,17 +214,21 @@ void DrawRecordScreen() {
 }
 
 void DrawRecordScreen(uint16_t count) {
+  uint8_t clear_attr = console::TextAttr();
   console::ClrScr();
   textlib::WriteCentered(ShortString("`%** `$Hollowmere's `0Player Database Editor `!") +
                          VersionText + " `%**");
-  textlib::WriteCentered(ShortString("`@HALVORNE.DAT `%Record Number: ") +
-                         RecordLine(count).view());
+  ShortString header = HeaderLine(count);
+  textlib::WriteCentered(header);
   textlib::WriteLine(" ");
-  static const std::vector<Item> items = ScreenItems();
+  const std::vector<Item>& items = Items();
+  std::array<ShortString, kMaxItems> values;
   for (size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
     textlib::MoveTo(item.col, item.row);
-    ShortString text = LabelText(item) + FormatFieldValue(item.key).view();
+    ShortString value = FormatFieldValue(item.key);
+    if (i < kMaxItems) values[i] = value;
+    ShortString text = LabelText(item) + value.view();
     // The last item of a row ends its line; the others leave the row going on.
     if (i + 1 == items.size() || items[i + 1].row != item.row)
       textlib::WriteLine(text);
@@ -155,6 +247,46 @@ void DrawRecordScreen(uint16_t count) {
   textlib::MoveTo(3, 23);
   textlib::WriteText(kInputLine);
   if (state.DebugMode) textlib::WriteText("  `@[Debug Mode] ");
+  KeepDrawn(header, values, clear_attr, false);
+}
+
+void ShowRecordScreen(uint16_t count) {
+  const std::vector<Item>& items = Items();
+  // The base holds only when the screen is cell for cell what the last draw left and a clear
+  // now would use the same attribute; else the whole screen is drawn.
+  if (!drawn.valid || drawn.debug != state.DebugMode || !textlib::state.TranslateBackticks ||
+      console::TextAttr() != drawn.clear_attr ||
+      std::memcmp(drawn.cells.data(), host::VideoCells(), sizeof drawn.cells) != 0)
+    return DrawRecordScreen(count);
+  // An unchanged value stays in its place, as it did in the base.
+  std::array<ShortString, kMaxItems> values;
+  for (size_t i = 0; i < items.size(); ++i) {
+    values[i] = FormatFieldValue(items[i].key);
+    if (values[i] != drawn.values[i] &&
+        !StaysInPlace(values[i], ValueStart(items[i]), ValueLimit(i)))
+      return DrawRecordScreen(count);
+  }
+  ShortString header = HeaderLine(count);
+  if (header != drawn.header) {
+    textlib::MoveTo(1, 2);
+    WriteBlanks(host::kScreenCols, drawn.clear_attr);
+    textlib::MoveTo(1, 2);
+    textlib::WriteCentered(header);
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (values[i] == drawn.values[i]) continue;
+    const Item& item = items[i];
+    uint8_t start = ValueStart(item);
+    textlib::WriteAt(start, item.row, values[i]);
+    // Up to the old text's length every cell the new one leaves is a blank of the clear (a
+    // value ending on column 80 has wrapped the cursor and leaves none).
+    size_t end = console::WhereY() == item.row ? console::WhereX() : host::kScreenCols + 1;
+    size_t old_end = start + drawn.values[i].size();
+    if (old_end > end) WriteBlanks(old_end - end, drawn.clear_attr);
+  }
+  console::GotoXY(drawn.end_col, drawn.end_row);
+  console::SetTextAttr(drawn.end_attr);
+  KeepDrawn(header, values, drawn.clear_attr, true);
 }
 
 void RepaintFieldValue(char key) {

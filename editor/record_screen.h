@@ -21,6 +21,10 @@ ShortString RecordLine(uint16_t count);
 void DrawRecordScreen();
 void DrawRecordScreen(uint16_t count);
 
+// Leaves the screen exactly as DrawRecordScreen(count) would, but when the screen still holds
+// the last record draw untouched it writes only the values that changed and the record line.
+void ShowRecordScreen(uint16_t count);
+
 // Blanks the value of one key (1 to 9, 0, A to N) at its place and writes it again; keys
 // without a value place are left alone.
 void RepaintFieldValue(char key);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <tuple>
+
 #include "editor/state.h"
 #include "platform/console.h"
 #include "platform/dosfile.h"
@@ -289,6 +292,76 @@ TEST_F(RecordScreenTest, DamagedLengthByteShowsTheNameCutAtItsCapacity) {
   editor::DrawRecordScreen();
   EXPECT_EQ(headless::Text(22, 4, 51), std::string(50, 'r') + " ");
   EXPECT_EQ(headless::Text(22, 5, 5), "Lord ");
+}
+
+// Everything a draw leaves behind: the cells, the console's cursor and attribute, the hardware
+// cursor and its shape.
+struct Look {
+  Screen cells;
+  uint8_t x, y, attr, cursor_col, cursor_row, cursor_start, cursor_end;
+  bool operator==(const Look& o) const {
+    return std::memcmp(cells.data(), o.cells.data(), cells.size() * sizeof(host::Cell)) == 0 &&
+           std::tie(x, y, attr, cursor_col, cursor_row, cursor_start, cursor_end) ==
+               std::tie(o.x, o.y, o.attr, o.cursor_col, o.cursor_row, o.cursor_start, o.cursor_end);
+  }
+};
+
+Look LookNow() {
+  const host::Cell* v = host::VideoCells();
+  return {Screen(v, v + host::kScreenCells),
+          console::WhereX(),
+          console::WhereY(),
+          console::TextAttr(),
+          host::CursorCol(),
+          host::CursorRow(),
+          host::CursorStart(),
+          host::CursorEnd()};
+}
+
+// Records with every kind of value: colours, long and damaged names, zeros and extremes, and
+// names whose tilde commands clear, move or run into the next item.
+std::vector<editor::PlayerRecord> VariedRecords() {
+  std::vector<editor::PlayerRecord> v = {Fixture(), MakeRecord("A", ""),
+                                         MakeRecord(std::string(50, 'x'), "~C1Fblue~B4bg", 1)};
+  v.push_back(MakeRecord("Damaged", "L", 0xFF));
+  v.back().bytes[0] = 90;
+  for (const char* name : {"~WBoom", "~Y10down", "~X70far", "tail~Z", "~~Wtwice", "end`",
+                           "`$Gold`B`0Green~f", "~c4Epair"})
+    v.push_back(MakeRecord(name, "~X05"));
+  v.push_back(MakeRecord("Quiet", std::string(20, 'q'), 0x7F));
+  return v;
+}
+
+TEST_F(RecordScreenTest, ShowingARecordLeavesWhatAFullDrawLeaves) {
+  const std::vector<editor::PlayerRecord> records = VariedRecords();
+  const uint16_t n = static_cast<uint16_t>(records.size());
+  // Every record after every other, both ways, and some again after themselves.
+  std::vector<uint16_t> order;
+  for (uint16_t i = 0; i < n; ++i)
+    for (uint16_t j = 0; j < n; ++j) order.insert(order.end(), {i, j, i});
+  // Between some steps something else disturbs the screen or the state a draw depends on.
+  enum class Upset { kNone, kCell, kAttr, kDebug, kUntranslated };
+  editor::DrawRecordScreen(n);
+  for (size_t step = 0; step < order.size(); ++step) {
+    uint16_t i = order[step];
+    Upset upset = step % 7 == 3 ? static_cast<Upset>(1 + step / 7 % 4) : Upset::kNone;
+    SCOPED_TRACE("step " + std::to_string(step) + ", record " + std::to_string(i) + ", upset " +
+                 std::to_string(static_cast<int>(upset)));
+    if (upset == Upset::kCell) host::VideoCells()[500].ch = '#';
+    if (upset == Upset::kAttr) console::SetTextAttr(0x1F);
+    if (upset == Upset::kDebug) state.DebugMode = !state.DebugMode;
+    textlib::state.TranslateBackticks = upset != Upset::kUntranslated;
+    state.RecordIndex = static_cast<uint8_t>(i);
+    state.CurrentRecord = records[i];
+    uint8_t attr = console::TextAttr();
+    editor::ShowRecordScreen(n);
+    Look shown = LookNow();
+    console::SetTextAttr(attr);
+    editor::DrawRecordScreen(n);
+    ASSERT_TRUE(shown == LookNow()) << "shown:\n"
+                                    << AllText(shown.cells) << "drawn:\n"
+                                    << headless::Dump();
+  }
 }
 
 }  // namespace
