@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -29,8 +30,6 @@ constexpr uint8_t kVgaRgb[16][3] = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
 
-[[gnu::always_inline]] inline Pen PenOfAttr(uint8_t attr, const Settings& settings);
-
 // DOS numbers blue in bit 0 and red in bit 2; ANSI the other way round.
 int AnsiOf(int dos) {
   return ((dos & 1) << 2) | (dos & 2) | ((dos & 4) >> 2);
@@ -39,6 +38,57 @@ int AnsiOf(int dos) {
 int Luminance(int dos) {
   const uint8_t* c = kVgaRgb[dos & 15];
   return 299 * c[0] + 587 * c[1] + 114 * c[2];
+}
+
+Pen PenOfAttr(uint8_t attr, const Settings& settings) {
+  Pen p;
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x07;
+  bool blink = (attr & 0x80) != 0;
+  if (settings.blink_as_bright && blink) {
+    bg |= 8;
+    blink = false;
+  }
+  p.blink = blink;
+  if (!settings.mono) {
+    p.fg = static_cast<int8_t>(fg);
+    p.bg = static_cast<int8_t>(bg);
+    return p;
+  }
+  // A monochrome display, as the PC's mono adapter shows colour attributes: a background
+  // brighter than the text is reverse video, a bright text is intense, blue on black underlined.
+  p.reverse = Luminance(bg) > Luminance(fg);
+  p.bold = (fg & 8) != 0;
+  p.underline = (attr & 0x77) == 0x01;
+  p.hidden = fg == bg;
+  return p;
+}
+
+// Pens compare as their bytes: they have no padding.
+static_assert(sizeof(Pen) == 7, "a pen is seven one-byte fields");
+
+// The pen of every attribute, by mono and blink_as_bright, the only settings it depends on:
+// built before main, so that drawing a cell looks its pen up.
+struct PenTables {
+  Pen pens[2][2][256];
+};
+
+PenTables MakePenTables() {
+  PenTables t{};
+  for (int mono = 0; mono < 2; ++mono)
+    for (int bright = 0; bright < 2; ++bright) {
+      Settings s;
+      s.mono = mono != 0;
+      s.blink_as_bright = bright != 0;
+      for (int a = 0; a < 256; ++a) t.pens[mono][bright][a] = PenOfAttr(static_cast<uint8_t>(a), s);
+    }
+  return t;
+}
+
+const PenTables kPens = MakePenTables();
+
+const Pen* PensFor(const Settings& s) {
+  return kPens.pens[s.mono ? 1 : 0][s.blink_as_bright ? 1 : 0];
 }
 
 // Stand-ins for the control-range symbols on a terminal that takes code page 437 bytes but would
@@ -63,6 +113,58 @@ char RawControlStandIn(uint8_t ch) {
       return '?';
   }
 }
+
+// A frame's bytes as they are put together: written through a pointer into a string that is
+// kept longer than they are and grows ahead of each piece, so that a piece costs a compare and
+// its stores. Offers what the builders use of std::string.
+class Sink {
+ public:
+  explicit Sink(size_t reserve = 0) : buf_(reserve, '\0') {}
+  size_t size() const { return len_; }
+  std::string_view view() const { return {buf_.data(), len_}; }
+  void clear() { len_ = 0; }
+  // Room for n more bytes at the end; Grow(k) then counts k of them in.
+  [[gnu::always_inline]] char* Room(size_t n) {
+    if (n > buf_.size() - len_) Enlarge(n);
+    return buf_.data() + len_;
+  }
+  void Grow(size_t n) { len_ += n; }
+  [[gnu::always_inline]] void push_back(char c) {
+    *Room(1) = c;
+    ++len_;
+  }
+  [[gnu::always_inline]] void append(const char* p, size_t n) {
+    char* at = Room(n);
+    // Short pieces (escape sequences, glyphs) are copied without a call.
+    if (n <= 8) {
+      for (size_t i = 0; i < n; ++i) at[i] = p[i];
+    } else {
+      std::memcpy(at, p, n);
+    }
+    len_ += n;
+  }
+  Sink& operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
+  [[gnu::always_inline]] Sink& operator+=(std::string_view v) {
+    append(v.data(), v.size());
+    return *this;
+  }
+  Sink& operator+=(const Sink& o) { return *this += o.view(); }
+  std::string Take() {
+    buf_.resize(len_);
+    return std::move(buf_);
+  }
+
+ private:
+  [[gnu::noinline]] void Enlarge(size_t n) {
+    buf_.resize(std::max(buf_.size() * 2, len_ + n + 64));
+  }
+
+  std::string buf_;
+  size_t len_ = 0;
+};
 
 // A glyph's bytes: up to four.
 struct GlyphCode {
@@ -114,8 +216,8 @@ struct GlyphBytes {
 
 // Appends a glyph, first switching the line-drawing set on or off where the glyph needs the
 // other; line is the terminal's state (1 on, 0 off, -1 unknown) and follows the bytes.
-[[gnu::always_inline]] inline void AppendGlyph(std::string& out, const GlyphBytes& g,
-                                               const Settings& s, int8_t& line) {
+[[gnu::always_inline]] inline void AppendGlyph(Sink& out, const GlyphBytes& g, const Settings& s,
+                                               int8_t& line) {
   if (s.glyphs && line != (g.line ? 1 : 0)) {
     out += g.line ? s.glyphs->line_on : s.glyphs->line_off;
     line = g.line ? 1 : 0;
@@ -133,9 +235,9 @@ int Digits(int n) {
   return d;
 }
 
-void AppendNumber(std::string& out, int n) {
-  char buf[12];
-  out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+void AppendNumber(Sink& out, int n) {
+  char* at = out.Room(12);
+  out.Grow(static_cast<size_t>(std::to_chars(at, at + 12, n).ptr - at));
 }
 
 // An SGR sequence being put together: its parameters, joined by ';'.
@@ -171,7 +273,7 @@ void AddColour(SgrParams& p, int colour, int base, const char* lead, const Setti
 }
 
 // Appends PenChange(from, to, settings) to out.
-void AppendPenChange(std::string& out, const Pen* from, const Pen& to, const Settings& settings) {
+void AppendPenChange(Sink& out, const Pen* from, const Pen& to, const Settings& settings) {
   const Pen blank;
   const Pen& f = from ? *from : blank;
   SgrParams p;
@@ -215,30 +317,158 @@ void AppendPenChange(std::string& out, const Pen* from, const Pen& to, const Set
   return !s.mono && IsBlank(have.ch) && IsBlank(want.ch) && ((have.attr ^ want.attr) & 0xF0) == 0;
 }
 
-// True when a terminal showing the row have does not show the row want yet: LooksSame over the
-// row, each cell taken as one 16-bit word (character low, attribute high) and without branches,
-// so that the compiler can compare several cells at once: rows whose blanks only changed colour
-// are passed over quickly.
-bool RowDiffers(const host::Cell* have, const host::Cell* want, const Settings& s) {
-  if (s.mono) return std::memcmp(have, want, kCols * sizeof(host::Cell)) != 0;
-  unsigned differs = 0;
-  for (int x = 0; x < kCols; ++x) {
-    uint16_t h = static_cast<uint16_t>(have[x].ch | have[x].attr << 8);
-    uint16_t w = static_cast<uint16_t>(want[x].ch | want[x].attr << 8);
-    uint16_t hc = h & 0xFF, wc = w & 0xFF;
-    uint16_t blanks = (hc == ' ' || hc == 0 || hc == 255) & (wc == ' ' || wc == 0 || wc == 255);
-    uint16_t same = (h == w) | (blanks & (((h ^ w) & 0xF000) == 0));
-    differs |= same ^ 1u;
+// Four cells as one 64-bit word, the first cell in the low 16 bits and each cell's character in
+// the low byte of its 16 (as a little-endian host loads them). The masks below pick bytes of
+// such a word: the characters, and the attributes' upper four bits (background and blink).
+constexpr int kCellsPerWord = 8 / sizeof(host::Cell);
+static_assert(kCols % kCellsPerWord == 0, "a row is whole words");
+constexpr uint64_t kBytesOf(uint8_t b) {
+  return 0x0101010101010101ull * b;
+}
+constexpr uint64_t kCharBytes = 0x00FF00FF00FF00FFull;
+constexpr uint64_t kAttrTops = 0xF000F000F000F000ull;
+// The top bit of each character byte: where the flags below are kept.
+constexpr uint64_t kCharFlags = kCharBytes & kBytesOf(0x80);
+
+uint64_t WordAt(const host::Cell* c) {
+  uint64_t w;
+  std::memcpy(&w, c, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+// 0x80 in each byte of x that is zero, 0 in the others.
+uint64_t ZeroBytes(uint64_t x) {
+  return ~(((x & kBytesOf(0x7F)) + kBytesOf(0x7F)) | x | kBytesOf(0x7F));
+}
+
+// The flag of each cell whose character is a blank (space, 0, 255).
+uint64_t BlankFlags(uint64_t v) {
+  return (ZeroBytes(v ^ kBytesOf(' ')) | ZeroBytes(v) | ZeroBytes(~v)) & kCharFlags;
+}
+
+// The flag of each of four cells where have does not look like want in colour (LooksSame
+// without mono): not the same cell, and not two blanks of one background and blink.
+uint64_t PaintFlags(uint64_t have, uint64_t want) {
+  const uint64_t d = have ^ want;
+  const uint64_t z = ZeroBytes(d);
+  const uint64_t same_cell = z & (z >> 8);
+  const uint64_t same_look = (ZeroBytes(d & kAttrTops) >> 8) & BlankFlags(have) & BlankFlags(want);
+  return ~(same_cell | same_look) & kCharFlags;
+}
+
+// The four flags of a word as bits 0-3, one for each cell in order: each flag bit 16k + 7 is
+// moved to bit 48 + k by one multiplication, whose other products fall elsewhere.
+uint64_t FlagBits(uint64_t flags) {
+  return (((flags >> 7) * 0x0001000200040008ull) >> 48) & 0xF;
+}
+
+// A set of a row's cells, one bit each.
+struct CellMask {
+  uint64_t w[2] = {0, 0};
+  bool Has(int x) const { return (w[x >> 6] >> (x & 63)) & 1; }
+  void Set(int x, bool on) {
+    const uint64_t bit = 1ull << (x & 63);
+    w[x >> 6] = on ? w[x >> 6] | bit : w[x >> 6] & ~bit;
   }
-  return differs != 0;
+  bool Empty() const { return (w[0] | w[1]) == 0; }
+  // The first cell at or after x in the set; kCols when there is none.
+  int Next(int x) const {
+    if (x < 64) {
+      const uint64_t m = w[0] & (~0ull << x);
+      if (m) return std::countr_zero(m);
+      x = 64;
+    }
+    if (x >= kCols) return kCols;
+    const uint64_t m = w[1] & (~0ull << (x - 64));
+    return m ? 64 + std::countr_zero(m) : kCols;
+  }
+  // The first cell at or after x that is not in the set; kCols when there is none.
+  int NextClear(int x) const {
+    CellMask c;
+    c.w[0] = ~w[0];
+    c.w[1] = ~w[1];
+    return c.Next(x);
+  }
+  // Cells [from, to) (0 <= from <= to <= kCols).
+  static CellMask Range(int from, int to) {
+    CellMask m;
+    auto upto = [](int n) { return n >= 64 ? ~0ull : (1ull << n) - 1; };
+    m.w[0] = upto(std::min(to, 64)) & ~upto(std::min(from, 64));
+    m.w[1] = upto(std::max(to - 64, 0)) & ~upto(std::max(from - 64, 0));
+    return m;
+  }
+  CellMask operator&(const CellMask& o) const { return {{w[0] & o.w[0], w[1] & o.w[1]}}; }
+  CellMask operator|(const CellMask& o) const { return {{w[0] | o.w[0], w[1] | o.w[1]}}; }
+  CellMask operator~() const { return {{~w[0], ~w[1]}}; }
+  // The last cell in the set (the set is not empty).
+  int Last() const { return w[1] ? 127 - std::countl_zero(w[1]) : 63 - std::countl_zero(w[0]); }
+  // The last cell before end in the set; -1 when there is none.
+  int LastBelow(int end) const {
+    if (end > 64) {
+      const uint64_t m = w[1] & (~0ull >> (128 - end));
+      if (m) return 127 - std::countl_zero(m);
+      end = 64;
+    }
+    if (end <= 0) return -1;
+    const uint64_t m = w[0] & (~0ull >> (64 - end));
+    return m ? 63 - std::countl_zero(m) : -1;
+  }
+};
+
+// The cells of a row where have does not look like want in colour, four at a time.
+CellMask PaintMask(const host::Cell* have, const host::Cell* want) {
+  CellMask m;
+  for (int x = 0; x < kCols; x += kCellsPerWord) {
+    const uint64_t h = WordAt(have + x), w = WordAt(want + x);
+    if (h != w) m.w[x >> 6] |= FlagBits(PaintFlags(h, w)) << (x & 63);
+  }
+  return m;
+}
+
+// Narrows [lo, hi) of a row to the cells from the first to the last that differ at all between
+// have and want (lo == hi when none does), comparing four cells at a time.
+void DiffSpan(const host::Cell* have, const host::Cell* want, int& lo, int& hi) {
+  // The first and the last cell of a word whose bits differ.
+  auto cell_of = [](uint64_t bits) { return std::countr_zero(bits) / 16; };
+  auto last_of = [](uint64_t bits) { return kCellsPerWord - 1 - std::countl_zero(bits) / 16; };
+  int w = 0;
+  while (w < kCols && WordAt(have + w) == WordAt(want + w)) w += kCellsPerWord;
+  if (w == kCols) {
+    lo = hi = kCols;
+    return;
+  }
+  lo = w + cell_of(WordAt(have + w) ^ WordAt(want + w));
+  int e = kCols - kCellsPerWord;
+  while (WordAt(have + e) == WordAt(want + e)) e -= kCellsPerWord;
+  hi = e + last_of(WordAt(have + e) ^ WordAt(want + e)) + 1;
 }
 
 // The background an erase may paint the cell with, or -1: erased cells take the pen's background
 // (where the terminal has bce) but never blink, so only non-blinking blanks in colour qualify.
+// By blink_as_bright and attribute: what an erase leaves a blank of that attribute right in.
+struct EraseTables {
+  int8_t bg[2][256];
+};
+
+EraseTables MakeEraseTables() {
+  EraseTables t{};
+  for (int bright = 0; bright < 2; ++bright) {
+    Settings s;
+    s.blink_as_bright = bright != 0;
+    for (int a = 0; a < 256; ++a) {
+      int look = BlankLook(static_cast<uint8_t>(a), s);
+      t.bg[bright][a] = static_cast<int8_t>(look < 16 ? look : -1);
+    }
+  }
+  return t;
+}
+
+const EraseTables kErase = MakeEraseTables();
+
 [[gnu::always_inline]] inline int EraseBg(const host::Cell& c, const Settings& s) {
   if (s.mono || !s.bce || !IsBlank(c.ch)) return -1;
-  int look = BlankLook(c.attr, s);
-  return look < 16 ? look : -1;
+  return kErase.bg[s.blink_as_bright ? 1 : 0][c.attr];
 }
 
 // A video attribute whose blank shows background bg (0-15) without blinking.
@@ -254,7 +484,7 @@ int CountedBytes(int n) {
 }
 
 // Appends "ESC [ n final" with the count left out when it is 1 (ECH, REP, CUF, CUB).
-void AppendCounted(std::string& out, int n, char final) {
+void AppendCounted(Sink& out, int n, char final) {
   out += "\x1b[";
   if (n != 1) AppendNumber(out, n);
   out += final;
@@ -267,7 +497,7 @@ size_t CupBytes(int row, int col) {
 }
 
 // Appends "ESC [ row ; col H" with the defaults of 1 left out.
-void AppendCup(std::string& s, int row, int col) {
+void AppendCup(Sink& s, int row, int col) {
   s += "\x1b[";
   if (row > 0) AppendNumber(s, row + 1);
   if (col > 0) {
@@ -279,9 +509,9 @@ void AppendCup(std::string& s, int row, int col) {
 
 // "ESC [ row ; col H" with the defaults of 1 left out.
 std::string Cup(int row, int col) {
-  std::string s;
+  Sink s(16);
   AppendCup(s, row, col);
-  return s;
+  return s.Take();
 }
 
 // Builds one frame, tracking the terminal's cursor and pen as the bytes would leave them.
@@ -289,10 +519,11 @@ struct Builder {
   Shown& shown;
   const host::Cell* cells;  // the first row the terminal shows
   const Settings& settings;
-  int rows;  // how many it shows
-  std::string out;
+  int rows;         // how many it shows
+  const Pen* pens;  // PensFor(settings)
+  Sink out;
 
-  std::string scratch;  // an overwrite being weighed (MoveTo)
+  Sink scratch;  // an overwrite being weighed (MoveTo)
 
   void SetPen(const Pen& p) {
     AppendPenChange(out, shown.pen_known ? &shown.pen : nullptr, p, settings);
@@ -303,7 +534,7 @@ struct Builder {
   // The pen to draw a cell with after `pen`: its own, but a blank in colour keeps whatever
   // foreground is set, as only its background and blink show.
   Pen PenFor(const host::Cell& c, const Pen& pen, bool known) const {
-    Pen p = PenOfAttr(c.attr, settings);
+    Pen p = pens[c.attr];
     if (known && !settings.mono && IsBlank(c.ch)) {
       Pen keep = pen;
       keep.bg = p.bg;
@@ -315,12 +546,22 @@ struct Builder {
 
   // Appends the bytes of one cell drawn after pen (known: the pen is on the terminal), and
   // leaves pen as the cell's.
-  void Draw(std::string& s, const host::Cell& c, Pen& pen, bool& known, int8_t& line) const {
+  [[gnu::always_inline]] void Draw(Sink& s, const host::Cell& c, Pen& pen, bool& known,
+                                   int8_t& line) const {
     Pen p = PenFor(c, pen, known);
-    if (!known || !(p == pen)) AppendPenChange(s, known ? &pen : nullptr, p, settings);
+    if (!known || std::memcmp(&p, &pen, sizeof p) != 0)
+      AppendPenChange(s, known ? &pen : nullptr, p, settings);
     pen = p;
     known = true;
-    AppendGlyph(s, GlyphOf(p.hidden ? ' ' : c.ch, settings), settings, line);
+    const uint8_t ch = p.hidden ? ' ' : c.ch;
+    if (settings.glyphs) {
+      AppendGlyph(s, GlyphOf(ch, settings), settings, line);
+      return;
+    }
+    // All four bytes of the glyph are stored, its own counted.
+    const GlyphCode& g = settings.raw_cp437 ? kGlyphs.raw[ch] : kGlyphs.utf8[ch];
+    std::memcpy(s.Room(sizeof g.bytes), g.bytes, sizeof g.bytes);
+    s.Grow(g.size);
   }
 
   // Draws one cell at the terminal's cursor, which must be at (row, col).
@@ -565,26 +806,33 @@ bool ClearForRepaint(Builder& b, int term_rows, int term_cols) {
 // Brings one row up to date. An erase (EL to the row end, ECH elsewhere) paints a run of blanks
 // of one background where it is cheaper than writing them; the erased cells are recorded as
 // video memory has them, which is right as blanks compare by background only. paint, when
-// given, says for each cell whether it looks different from what the terminal shows.
-void Row(Builder& b, int row, bool all, bool el_ok, const bool* paint = nullptr) {
+// given, has each cell that looks different from what the terminal shows. No cell outside
+// [lo, hi) needs painting (the caller has found them equal).
+void Row(Builder& b, int row, bool all, bool el_ok, const CellMask* paint = nullptr, int lo = 0,
+         int hi = kCols) {
   const Settings& s = b.settings;
   const host::Cell* want = b.cells + row * kCols;
   host::Cell* have = b.shown.cells + row * kCols;
   auto need = [&](int col) {
-    return paint ? paint[col] : all || !LooksSame(have[col], want[col], s);
+    return paint ? paint->Has(col) : all || !LooksSame(have[col], want[col], s);
   };
   // Cells that show right already are recorded as video memory has them at the end; until then
   // the terminal shows them as it does either way, which is all the moves look at.
-  for (int col = 0; col < kCols;) {
+  for (int col = lo; col < hi;) {
     if (!need(col)) {
-      ++col;
+      col = paint ? paint->Next(col) : col + 1;
       continue;
     }
     int bg = EraseBg(want[col], s);
     if (bg >= 0) {
       int end = col, last = col;
-      for (; end < kCols && EraseBg(want[end], s) == bg; ++end)
-        if (need(end)) last = end;
+      if (paint) {
+        while (end < kCols && EraseBg(want[end], s) == bg) ++end;
+        last = paint->LastBelow(end);
+      } else {
+        for (; end < kCols && EraseBg(want[end], s) == bg; ++end)
+          if (need(end)) last = end;
+      }
       int n = last - col + 1;
       bool to_end = el_ok && end == kCols;
       size_t erase = to_end ? 3 : s.ech ? static_cast<size_t>(CountedBytes(n)) : SIZE_MAX / 2;
@@ -611,46 +859,31 @@ void Row(Builder& b, int row, bool all, bool el_ok, const bool* paint = nullptr)
   std::memcpy(have, want, kCols * sizeof(host::Cell));
 }
 
-// A row's cells as erase-then-paint weighs them: the background an erase leaves each right in
-// (-1: none), whether it is still to paint, and the first cell still to paint at or after each.
-constexpr int8_t kUnknownBg = -2;
-struct RowCells {
-  int8_t bg[kCols];  // kUnknownBg: not yet looked at
-  bool paint[kCols];
-  int8_t next_paint[kCols + 1];
-};
-
-// How many bytes erasing cells [from, end) of a row in background bg first would save against
+// How many bytes erasing cells [from, end) of a row in one background first would save against
 // Row() alone, estimated from the runs of such blanks to paint in the span (colours and the
 // cells between priced alike both ways): Row() writes each run as spaces or erases it and moves
 // past it; after one erase of the whole span each run is only passed over (spaces or CUF), the
 // last one not even that. 0 or less when it would not pay, or when the erase would wipe a cell
-// that shows right already.
-int EraseFirstSaving(RowCells& r, const host::Cell* want, const Settings& s, int from, int end,
-                     int bg, bool el_ok) {
-  for (int x = from; x < end; ++x)
-    if (r.bg[x] == kUnknownBg) r.bg[x] = static_cast<int8_t>(EraseBg(want[x], s));
+// that shows right already. paint has the cells to paint, blanks the cells from `from` on that
+// an erase in that background leaves right.
+int EraseFirstSaving(const CellMask& paint, const CellMask& blanks, const Settings& s, int from,
+                     int end, bool el_ok) {
+  const CellMask span = CellMask::Range(from, end);
+  if (!(span & ~blanks & ~paint).Empty()) return 0;  // would be wiped
   const bool ech = s.ech;
   int alone = 0, first = el_ok && end == kCols ? 3 : CountedBytes(end - from);
   int runs = 0;
-  for (int x = from; x < end;) {
-    if (r.bg[x] != bg) {
-      if (!r.paint[x]) return 0;  // would be wiped
-      ++x;
-      continue;
-    }
-    int run_end = x;
-    bool any = false;
-    while (run_end < end && r.bg[run_end] == bg) any |= r.paint[run_end++];
-    int n = run_end - x;
-    if (any) {
+  for (int x = blanks.Next(from); x < end;) {
+    const int run_end = std::min(blanks.NextClear(x), end);
+    const int n = run_end - x;
+    if (paint.Next(x) < run_end) {
       ++runs;
       bool row_end = run_end == kCols;
       int erase = row_end && el_ok ? 3 : ech ? CountedBytes(n) : n;
       alone += std::min(n, erase + (row_end ? 0 : CountedBytes(n)));
-      if (r.next_paint[run_end] < end) first += std::min(n, CountedBytes(n));
+      if (paint.Next(run_end) < end) first += std::min(n, CountedBytes(n));
     }
-    x = run_end;
+    x = blanks.Next(run_end);
   }
   return runs >= 2 ? alone - first : 0;
 }
@@ -659,20 +892,21 @@ int EraseFirstSaving(RowCells& r, const host::Cell* want, const Settings& s, int
 // end and EL may be used, else ECH), then paints what the erase left wrong as Row() does; paint
 // says which cells look different before the erase and is updated. The cursor is moved first;
 // the caller checks that the terminal has bce and the erase exists.
-void EraseThenPaint(Builder& b, int row, int from, int end, int bg, bool el_ok, bool* paint) {
+// blanks has the cells of the span that the erase leaves right.
+void EraseThenPaint(Builder& b, int row, int from, int end, int bg, bool el_ok, CellMask& paint,
+                    const CellMask& blanks, int lo, int hi) {
   const host::Cell blank{' ', BlankAttrOf(bg, b.settings)};
-  const host::Cell* want = b.cells + row * kCols;
   b.MoveTo(row, from);
   b.SetPen(b.PenFor(blank, b.shown.pen, b.shown.pen_known));
   if (el_ok && end == kCols)
     b.out += "\x1b[K";
   else
     AppendCounted(b.out, end - from, 'X');
-  for (int x = from; x < end; ++x) {
-    b.shown.cells[row * kCols + x] = blank;
-    paint[x] = EraseBg(want[x], b.settings) != bg;
-  }
-  Row(b, row, false, el_ok, paint);
+  std::fill_n(b.shown.cells + row * kCols + from, end - from, blank);
+  const CellMask span = CellMask::Range(from, end);
+  paint = (paint & ~span) | (span & ~blanks);
+  // The span wipes no cell that showed right unless it is a blank of bg, which stays right.
+  Row(b, row, false, el_ok, &paint, lo, hi);
 }
 
 // Brings one row up to date: as Row() paints it, or by erase-then-paint where that saves bytes,
@@ -682,28 +916,33 @@ void EraseThenPaint(Builder& b, int row, int from, int end, int bg, bool el_ok, 
 // and the cells shown are known.
 void PlanRow(Builder& b, int row, bool all, bool el_ok) {
   const Settings& s = b.settings;
-  if (all || s.mono || !s.bce) {
+  if (all) {
     Row(b, row, all, el_ok);
+    return;
+  }
+  if (s.mono || !s.bce) {
+    int lo = 0, hi = kCols;
+    DiffSpan(b.shown.cells + row * kCols, b.cells + row * kCols, lo, hi);
+    Row(b, row, all, el_ok, nullptr, lo, hi);
     return;
   }
   const host::Cell* want = b.cells + row * kCols;
   const host::Cell* have = b.shown.cells + row * kCols;
-  if (!RowDiffers(have, want, s)) {
+  const CellMask paint = PaintMask(have, want);
+  if (paint.Empty()) {
     // Only blanks' foregrounds changed: nothing to send, the row is recorded as it is.
     std::memcpy(b.shown.cells + row * kCols, want, kCols * sizeof(host::Cell));
     return;
   }
-  RowCells r;
+  // The cells to paint: from the first to the last one.
+  const int lo = paint.Next(0), hi = paint.Last() + 1;
   int count[16] = {}, first[16] = {}, last[16] = {};
-  r.next_paint[kCols] = kCols;
-  for (int x = kCols - 1; x >= 0; --x) {
-    r.paint[x] = !LooksSame(have[x], want[x], s);
-    r.next_paint[x] = r.paint[x] ? static_cast<int8_t>(x) : r.next_paint[x + 1];
-    // Cells that show right already are looked at only where a span would wipe them.
-    r.bg[x] = r.paint[x] ? static_cast<int8_t>(EraseBg(want[x], s)) : kUnknownBg;
-    if (!r.paint[x] || r.bg[x] < 0) continue;
-    if (count[r.bg[x]]++ == 0) last[r.bg[x]] = x;
-    first[r.bg[x]] = x;
+  // Cells that show right already are looked at only where a span would wipe them.
+  for (int x = lo; x < hi; x = paint.Next(x + 1)) {
+    const int bg = EraseBg(want[x], s);
+    if (bg < 0) continue;
+    if (count[bg]++ == 0) first[bg] = x;
+    last[bg] = x;
   }
   int top[2] = {-1, -1};
   for (int bg = 0; bg < 16; ++bg) {
@@ -716,20 +955,26 @@ void PlanRow(Builder& b, int row, bool all, bool el_ok) {
     }
   }
   int best = 0, from = 0, end = 0, best_bg = -1;
+  CellMask best_blanks;
   for (int bg : top) {
     if (bg < 0) continue;
-    int run_end = last[bg] + 1;
-    while (run_end < kCols && EraseBg(want[run_end], s) == bg) ++run_end;
+    // The blanks an erase in bg leaves right, from the first one to paint on.
+    CellMask blanks;
+    for (int x = first[bg]; x < kCols; ++x)
+      if (EraseBg(want[x], s) == bg) blanks.Set(x, true);
+    const int run_end = blanks.NextClear(last[bg] + 1);
     for (int e : {kCols, run_end}) {
       if (!(e == kCols && el_ok) && !s.ech) continue;
-      int saving = EraseFirstSaving(r, want, s, first[bg], e, bg, el_ok);
-      if (saving > best) best = saving, from = first[bg], end = e, best_bg = bg;
+      int saving = EraseFirstSaving(paint, blanks, s, first[bg], e, el_ok);
+      if (saving > best)
+        best = saving, from = first[bg], end = e, best_bg = bg, best_blanks = blanks;
     }
   }
+  CellMask rest = paint;
   if (best_bg < 0)
-    Row(b, row, all, el_ok, r.paint);
+    Row(b, row, all, el_ok, &rest, lo, hi);
   else
-    EraseThenPaint(b, row, from, end, best_bg, el_ok, r.paint);
+    EraseThenPaint(b, row, from, end, best_bg, el_ok, rest, best_blanks, lo, hi);
 }
 
 }  // namespace
@@ -747,8 +992,9 @@ std::string Frame(Shown& shown, const host::Cell* cells, const Cursor& cursor,
     shown.top = view.top;
   }
   if (!Changed(shown, cells, cursor, term_rows, term_cols)) return "";
-  Builder b{shown, cells + view.top * kCols, settings, view.rows, {}, {}};
-  b.out.reserve(kSyncThreshold);
+  Builder b{shown,     cells + view.top * kCols, settings,
+            view.rows, PensFor(settings),        Sink(kSyncThreshold),
+            Sink(64)};
   const bool full = !shown.valid;
   const bool want = WantVisible(cursor, view);
   // Hide the cursor while a whole screen is drawn, and when it is to be hidden anyway.
@@ -774,7 +1020,9 @@ std::string Frame(Shown& shown, const host::Cell* cells, const Cursor& cursor,
     if (!settings.cursor_shape) {
       shown.shape = 0;
     } else if (shown.shape != shape) {
-      b.out += "\x1b[" + std::to_string(shape) + " q";
+      b.out += "\x1b[";
+      AppendNumber(b.out, shape);
+      b.out += " q";
       shown.shape = shape;
     }
     if (shown.visible != 1) {
@@ -783,8 +1031,8 @@ std::string Frame(Shown& shown, const host::Cell* cells, const Cursor& cursor,
     }
   }
   if (settings.sync_output && b.out.size() > kSyncThreshold)
-    return "\x1b[?2026h" + b.out + "\x1b[?2026l";
-  return std::move(b.out);
+    return "\x1b[?2026h" + std::string(b.out.view()) + "\x1b[?2026l";
+  return b.out.Take();
 }
 
 std::string Glyph(uint8_t ch, const Settings& settings) {
@@ -794,41 +1042,13 @@ std::string Glyph(uint8_t ch, const Settings& settings) {
 }
 
 Pen PenOf(uint8_t attr, const Settings& settings) {
-  return PenOfAttr(attr, settings);
+  return PensFor(settings)[attr];
 }
-
-namespace {
-
-[[gnu::always_inline]] inline Pen PenOfAttr(uint8_t attr, const Settings& settings) {
-  Pen p;
-  int fg = attr & 0x0F;
-  int bg = (attr >> 4) & 0x07;
-  bool blink = (attr & 0x80) != 0;
-  if (settings.blink_as_bright && blink) {
-    bg |= 8;
-    blink = false;
-  }
-  p.blink = blink;
-  if (!settings.mono) {
-    p.fg = static_cast<int8_t>(fg);
-    p.bg = static_cast<int8_t>(bg);
-    return p;
-  }
-  // A monochrome display, as the PC's mono adapter shows colour attributes: a background
-  // brighter than the text is reverse video, a bright text is intense, blue on black underlined.
-  p.reverse = Luminance(bg) > Luminance(fg);
-  p.bold = (fg & 8) != 0;
-  p.underline = (attr & 0x77) == 0x01;
-  p.hidden = fg == bg;
-  return p;
-}
-
-}  // namespace
 
 std::string PenChange(const Pen* from, const Pen& to, const Settings& settings) {
-  std::string out;
+  Sink out(64);
   AppendPenChange(out, from, to, settings);
-  return out;
+  return out.Take();
 }
 
 int CursorShapeParam(uint8_t start, uint8_t end) {
@@ -854,7 +1074,7 @@ std::string KeepScreenText(const host::Cell* cells, const Settings& settings) {
     row_end[row] = end;
     if (end > 0) last_row = row;
   }
-  std::string out;
+  Sink out(256);
   int8_t line = -1;
   for (int row = 0; row <= last_row; ++row) {
     Pen pen;
@@ -876,7 +1096,7 @@ std::string KeepScreenText(const host::Cell* cells, const Settings& settings) {
     if (known) out += "\x1b[0m";
     out += "\r\n";
   }
-  return out;
+  return out.Take();
 }
 
 }  // namespace term_output
