@@ -1,6 +1,9 @@
 // The colour-code writer: expands backtick codes, obeys tilde commands, writes to the console.
 #include "textlib/colorcode.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/console.h"
 #include "textlib/helpers.h"
 
@@ -196,7 +199,48 @@ ShortString RenderCodedText(const ShortString& text) {
   return RenderExpanded(state.TranslateBackticks ? ExpandBacktickCodes(text) : text);
 }
 
+namespace {
+
+// WriteText for a text without tildes whose expansion cannot pass 255 characters (two more for
+// each backtick at most), with translation on: the expansion's only commands are its colours,
+// so each backtick code is carried out where it stands, without the expanded copy; the
+// characters between colour changes go out as one run, as the expansion would join them.
+void WriteColoured(std::string_view v) {
+  char run[ShortString::kMax];
+  size_t n = 0;
+  auto flush = [&] {
+    if (n) console::Write(std::string_view(run, n));
+    n = 0;
+  };
+  for (size_t i = 0; i < v.size();) {
+    if (v[i] != '`') {
+      run[n++] = v[i++];
+      continue;
+    }
+    if (i + 1 >= v.size()) break;  // a last backtick is dropped
+    char code = Upper(static_cast<uint8_t>(v[i + 1]));
+    if (const char* cmd = CommandForCode(code)) {
+      flush();
+      Obey(cmd);
+      i += 2;
+    } else {
+      // 'B' codes vanish whole; any other backtick alone, its character read afresh.
+      i += code == 'B' ? 2 : 1;
+    }
+  }
+  flush();
+}
+
+}  // namespace
+
 void WriteText(const ShortString& text) {
+  std::string_view v = text.view();
+  if (state.TranslateBackticks && v.find('~') == std::string_view::npos &&
+      v.size() + 2 * static_cast<size_t>(std::count(v.begin(), v.end(), '`')) <=
+          ShortString::kMax) {
+    WriteColoured(v);
+    return;
+  }
   console::Write(RenderCodedText(text).view());
 }
 

@@ -1,6 +1,7 @@
 // Text and file helpers: upper-casing, number texts, key reading, file existence and appending.
 #include "textlib/helpers.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/console.h"
@@ -74,7 +75,9 @@ int32_t ParseLeadingInteger(const ShortString& text) {
 }
 
 ShortString RepeatChar(uint8_t count, char ch) {
-  return ShortString(std::string(count, ch));
+  char buf[ShortString::kMax];
+  std::memset(buf, ch, count);
+  return ShortString(std::string_view(buf, count));
 }
 
 void BlankLines(uint8_t count) {
