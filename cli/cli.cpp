@@ -16,6 +16,7 @@
 #include "players/players.h"
 #include "players/record.h"
 #include "players/state.h"
+#include "textlib/helpers.h"
 
 namespace cli {
 
@@ -72,7 +73,8 @@ std::string MakeUsageText() {
   text += R"(
 Options (before or after the command word):
   --db PATH                        the database (or its directory) as typed; default: TOLVANIK.CFG
-  -q, --quiet                      nothing on standard output: errors only, the exit code tells
+  -q, --quiet                      errors only: no reports, listings or confirmations (the data
+                                   export -o FILE or -o - was asked for is still written)
   --json                           list, show, check, backups, log: one JSON document
   --debug                          set, import: allow LordPlayerNumber, Deleted=1 and --force
   --force                          set, import: accept any value the stored type holds
@@ -82,7 +84,8 @@ Options (before or after the command word):
   for (const players::FieldInfo& f : players::Fields()) fields += std::string(" ") + f.name;
   text += Wrapped(fields + "; set also takes Deleted=1 (with --debug).");
   text +=
-      R"(Record numbers are decimal and start at 1, as on the record screen. Names are UTF-8.
+      R"(Record numbers are decimal and start at 1, as on the record screen. Names are in the
+  locale's character set (UTF-8 without a locale); JSON and CSV are UTF-8 always.
 
 Settings:
   TOLVANIK_BACKUPS=N               newest backups kept per database (default 20; 0: none)
@@ -103,11 +106,6 @@ bool IsHelp(std::string_view a) {
   return a == "--help" || a == "-h" || a == "/?";
 }
 
-// The letters a to z upper-cased.
-char UpperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // How many letters must be inserted, removed, replaced or swapped with their neighbour to turn
 // a into b, in any letter case (the optimal string alignment distance).
 size_t Distance(std::string_view a, std::string_view b) {
@@ -116,10 +114,10 @@ size_t Distance(std::string_view a, std::string_view b) {
   for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (size_t i = 1; i <= a.size(); ++i)
     for (size_t j = 1; j <= b.size(); ++j) {
-      size_t cost = UpperLetter(a[i - 1]) == UpperLetter(b[j - 1]) ? 0 : 1;
+      size_t cost = textlib::UpperAscii(a[i - 1]) == textlib::UpperAscii(b[j - 1]) ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && UpperLetter(a[i - 1]) == UpperLetter(b[j - 2]) &&
-          UpperLetter(a[i - 2]) == UpperLetter(b[j - 1]))
+      if (i > 1 && j > 1 && textlib::UpperAscii(a[i - 1]) == textlib::UpperAscii(b[j - 2]) &&
+          textlib::UpperAscii(a[i - 2]) == textlib::UpperAscii(b[j - 1]))
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   return d[a.size()][b.size()];

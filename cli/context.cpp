@@ -13,8 +13,10 @@
 #include "platform/charset.h"
 #include "platform/dosfile.h"
 #include "platform/host.h"
+#include "platform/hostpath.h"
 #include "players/state.h"
 #include "textlib/cp437_utf8.h"
+#include "textlib/helpers.h"
 
 namespace cli {
 namespace {
@@ -36,13 +38,6 @@ void OutFailed(int err) {
   output.out_closed = err == EPIPE;
 }
 
-// The text with a to z upper-cased.
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 // True when the name is an existing directory.
 bool IsDirectory(const std::string& name) {
   return !name.empty() && dosfile::FindEntry(name + "/") == dosfile::kOk;
@@ -60,16 +55,14 @@ int LocateTyped(Context& ctx) {
   }
   std::string file = dosfile::ResolvePath(db);
   if (IsDirectory(file)) {
-    std::string inside =
-        dosfile::ResolvePath(file + (file.back() == '/' ? "" : "/") + players::DatabaseFileName);
+    std::string inside = dosfile::ResolvePath(hostpath::Join(file, players::DatabaseFileName));
     if (dosfile::FindEntry(inside) != dosfile::kOk || IsDirectory(inside)) {
       Error(db + ": no database there (no " + players::DatabaseFileName + " in this directory)");
       return kNoDatabase;
     }
     file = inside;
   }
-  size_t cut = file.find_last_of('/');
-  if (Upper(file.substr(cut == std::string::npos ? 0 : cut + 1)) == players::DatabaseFileName)
+  if (textlib::UpperAscii(hostpath::Leaf(file)) == players::DatabaseFileName)
     players::UseDatabaseFile(file);
   else
     ctx.other_file = file;
@@ -213,8 +206,16 @@ void PrintText(const std::string& utf8) {
   Print(LocaleText(utf8));
 }
 
+void PrintLine(std::string_view text) {
+  Print(Shown(LocaleText(text)) + "\n");
+}
+
 void Print(const std::string& text) {
-  if (output.quiet || output.out_failed || text.empty()) return;
+  if (!output.quiet) PrintData(text);
+}
+
+void PrintData(const std::string& text) {
+  if (output.out_failed || text.empty()) return;
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), state.out) != text.size()) OutFailed(errno);
 }
@@ -360,7 +361,7 @@ const char* OutcomeText(players::SaveOutcome outcome) {
 }
 
 bool SameWord(std::string_view a, std::string_view b) {
-  return Upper(std::string(a)) == Upper(std::string(b));
+  return textlib::UpperAscii(a) == textlib::UpperAscii(b);
 }
 
 const players::FieldInfo* FieldNamed(const std::string& name) {

@@ -24,7 +24,7 @@ enum class Access : uint8_t { kNone, kRead, kWrite };
 struct Context {
   std::string db;          // --db as given ("": TOLVANIK.CFG's data directory)
   std::string other_file;  // a file of another name that --db named (a backup): read only
-  bool quiet = false;      // -q, --quiet: nothing on standard output, errors only
+  bool quiet = false;      // -q, --quiet: no reports, listings or confirmations, errors only
   bool json = false;       // --json: one JSON document instead of lines (commands that have one)
   // The command that the parse chose, run once the whole command line is known to be good
   // (OnDatabase leaves it); it returns the command's exit code.
@@ -60,10 +60,16 @@ std::string LocaleText(std::string_view utf8);
 bool ArgumentText(const std::string& text, std::string& utf8, size_t& bad_at);
 // Print of the program's UTF-8 text in the locale's set (LocaleText), for a command's lines.
 void PrintText(const std::string& utf8);
+// Print of one line as error lines show theirs: the text (UTF-8, or a path's bytes) in the
+// locale's set with its control bytes as \xHH (Shown), then the line end.
+void PrintLine(std::string_view text);
 
 // Writes text to standard output, by its length (names may hold U+0000); nothing under -q.
 // A failed or short write is remembered (OutputFailed) and every later one skipped.
 void Print(const std::string& text);
+// Print of the data a command was asked to write (export's records), which -q never silences:
+// it quiets what a command says about its work, not the work.
+void PrintData(const std::string& text);
 // One line on the error stream, prefixed with the program's name and Shown, flushed at once; a
 // failed write is remembered for Finish.
 void Error(const std::string& text);

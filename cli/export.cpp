@@ -1,7 +1,6 @@
 // export: every whole record as JSON or CSV, streamed to standard output or into a file that
 // replaces FILE in one step, never the database or a file of its history.
 #include <CLI/CLI.hpp>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,7 +9,9 @@
 #include "cli/commands.h"
 #include "cli/format.h"
 #include "platform/dosfile.h"
+#include "platform/hostpath.h"
 #include "players/database.h"
+#include "players/history.h"
 #include "players/state.h"
 
 namespace cli {
@@ -25,28 +26,11 @@ struct Options {
   bool bom = false;
 };
 
-// The directory that name lies in (its host path as far as it resolves).
-std::string DirectoryOf(const std::string& host_path) {
-  size_t cut = host_path.find_last_of('/');
-  if (cut == std::string::npos) return ".";
-  return cut == 0 ? "/" : host_path.substr(0, cut);
-}
-
-// The directories that hold the database's history: its TOLVANIK directory (or the one
-// TOLVANIK_HISTORY names) and the backups/ of earlier builds beside TOLVANIK.CFG.
-std::vector<std::string> HistoryDirectories(const std::string& db) {
-  std::vector<std::string> dirs;
-  const char* named = std::getenv("TOLVANIK_HISTORY");
-  dirs.push_back(named && *named ? std::string(named) : DirectoryOf(db) + "/TOLVANIK");
-  dirs.push_back("backups");
-  return dirs;
-}
-
 // True when writing to output cannot reach the database or a file of its history, whatever the
 // spelling or link that names it; otherwise false after one line saying why. A file that
 // cannot be told apart from them counts as one of them.
 bool SafeOutput(const Context& ctx, const std::string& output) {
-  dosfile::FileIdentity db, target, dir, history;
+  dosfile::FileIdentity db, target, dir, held;
   if (dosfile::IdentifyFile(ctx.DbName(), db) != dosfile::kOk) {
     Error(output + ": not written: the database's own file cannot be told");
     return false;
@@ -61,10 +45,16 @@ bool SafeOutput(const Context& ctx, const std::string& output) {
           dosfile::ErrorText(code) + ")");
     return false;
   }
-  std::string parent = DirectoryOf(dosfile::ResolvePath(output));
+  std::string parent = hostpath::Directory(dosfile::ResolvePath(output));
   if (dosfile::IdentifyFile(parent, dir) != dosfile::kOk) return true;  // the write will fail
-  for (const std::string& h : HistoryDirectories(dosfile::ResolvePath(ctx.DbName())))
-    if (dosfile::IdentifyFile(h, history) == dosfile::kOk && history == dir) {
+  history::Place place;
+  if (int16_t err = history::PlaceOf(ctx.DbName(), place)) {
+    Error(output + ": not written: the database's history cannot be told (" +
+          dosfile::ErrorText(err) + ")");
+    return false;
+  }
+  for (const std::string& h : history::Directories(place))
+    if (dosfile::IdentifyFile(h, held) == dosfile::kOk && held == dir) {
       Error(output + ": not written: it lies in the database's history (" + h + ")");
       return false;
     }
@@ -83,7 +73,7 @@ struct Sink {
     if (file)
       Check(dosfile::WriteReplace(*file, text), "writing " + name);
     else
-      Print(text);
+      PrintData(text);
     text.clear();
   }
 };

@@ -148,17 +148,15 @@ void Report(const Options& o, const BatchRecord& r, const players::BatchResult& 
       Print(head + "unchanged, the file already holds it\n");
       return;
     case SaveOutcome::kWritten:
-      Print(head + (dry ? "would write " + changes : std::string("written")) + "\n");
+      PrintLine(head + (dry ? "would write " + changes : std::string("written")));
       return;
     case SaveOutcome::kMerged:
       break;
   }
   const char* how =
       d.overwrote ? "overwriting the file's own changes" : "merged with the file's own changes";
-  Print(
-      head +
-      (dry ? std::string("would write, ") + how + ", " + changes : std::string("written, ") + how) +
-      "\n");
+  PrintLine(head + (dry ? std::string("would write, ") + how + ", " + changes
+                        : std::string("written, ") + how));
 }
 
 // Reads the export from the file, or from standard input for "-", entry by entry into plan.

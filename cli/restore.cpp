@@ -7,6 +7,7 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "platform/dosfile.h"
+#include "platform/hostpath.h"
 #include "platform/process.h"
 #include "players/backup.h"
 #include "players/history.h"
@@ -16,14 +17,15 @@ namespace {
 
 struct Options {
   std::string file;
-  uint32_t record = 0;
+  uint64_t record = 0;
   bool one = false;  // --record given: that record alone, else the whole file
   bool yes = false;
 };
 
-// Asks on the error stream; true when the answer starts with y.
+// Asks on the error stream (the paths in the question shown as error lines show them); true
+// when the answer starts with y.
 bool Confirm(const std::string& question) {
-  std::fputs((question + " [y/N] ").c_str(), state.err);
+  std::fputs((Shown(LocaleText(question)) + " [y/N] ").c_str(), state.err);
   std::fflush(state.err);
   char line[64];
   if (!std::fgets(line, sizeof line, state.in)) return false;
@@ -35,9 +37,9 @@ bool Confirm(const std::string& question) {
 std::string FindBackup(const history::Place& place, const std::string& name) {
   std::string given = dosfile::ResolvePath(name);
   if (dosfile::HostEntry(given) == dosfile::kOk) return given;
-  if (name.find('/') != std::string::npos) return "";
-  for (const std::string& dir : {place.dir, dosfile::AbsolutePath(history::OldDirName)}) {
-    std::string inside = dir + "/" + name;
+  if (hostpath::Leaf(name) != name) return "";
+  for (const std::string& dir : history::Directories(place)) {
+    std::string inside = hostpath::Join(dir, name);
     if (dosfile::HostEntry(inside) == dosfile::kOk) return inside;
   }
   return "";
@@ -68,14 +70,14 @@ int RestoreFile(const Context& ctx, const std::string& name) {
             std::to_string(done.current_size) + ": only a backup of the same size is put back");
       return kRefused;
     case backup::RestoreOutcome::kSame:
-      Print(ctx.DbName() + " already holds " + name + "; nothing written\n");
+      PrintLine(ctx.DbName() + " already holds " + name + "; nothing written");
       return kDone;
     case backup::RestoreOutcome::kRestored:
       break;
   }
-  Print("restored " + name + " over " + ctx.DbName() + " (" + std::to_string(done.changed) +
-        " record(s) changed)" +
-        (done.made.empty() ? std::string() : "; the state before is in " + done.made) + "\n");
+  PrintLine("restored " + name + " over " + ctx.DbName() + " (" + std::to_string(done.changed) +
+            " record(s) changed)" +
+            (done.made.empty() ? std::string() : "; the state before is in " + done.made));
   if (done.tail_left)
     Error(ctx.DbName() + ": the partial record at its end differs from the backup's and was " +
           "left as it is");
@@ -107,7 +109,7 @@ int RestoreOne(const Context& ctx, const std::string& name, uint32_t record) {
     case backup::RecordOutcome::kRestored:
       break;
   }
-  Print("record " + std::to_string(record) + ": restored from " + name + "\n");
+  PrintLine("record " + std::to_string(record) + ": restored from " + name);
   return kDone;
 }
 
@@ -121,13 +123,14 @@ int Restore(const Context& ctx, const Options& o) {
     return kNoDatabase;
   }
   int code = kDone;
-  if (o.one && o.record == 0) {
-    Error(ctx.Where() + ": record 0: no such record (records start at 1)");
+  if (o.one && (o.record == 0 || o.record > UINT32_MAX)) {
+    Error(ctx.Where(static_cast<int64_t>(o.record)) + ": no such record" +
+          (o.record == 0 ? " (records start at 1)" : ""));
     return kRefused;
   }
   std::string what = o.one ? "record " + std::to_string(o.record) + " of " + name : name;
   if (!Agreed(o, "Put " + what + " back over " + ctx.DbName() + "?", code)) return code;
-  return o.one ? RestoreOne(ctx, name, o.record) : RestoreFile(ctx, name);
+  return o.one ? RestoreOne(ctx, name, static_cast<uint32_t>(o.record)) : RestoreFile(ctx, name);
 }
 
 }  // namespace
@@ -135,7 +138,7 @@ int Restore(const Context& ctx, const Options& o) {
 void RegisterRestore(CLI::App& sub, Context& ctx) {
   auto o = std::make_shared<Options>();
   sub.add_option("BACKUP", o->file)->required();
-  CLI::Option* record = sub.add_option("--record", o->record);
+  CLI::Option* record = AddDecimal(sub, "--record", o->record, "record number");
   sub.add_flag("--yes", o->yes);
   OnDatabase(sub, ctx, Access::kWrite, [&ctx, o, record] {
     o->one = record->count() > 0;

@@ -23,13 +23,17 @@ set(tests_uses_default test_support)
 if(WIN32)
   # No libvterm and no pseudo-terminals there. The test files that drive terminals, fork, set
   # file modes, talk through pipes and FIFOs or capture streams in memory are the POSIX host's;
-  # the rest run under Wine.
+  # the rest run under Wine. Of the history's: platform/history_files_test intercepts the
+  # C library's sync calls, forks and meets FIFOs and file-size limits, and
+  # editor/settings_test starts the program through fork and a pipe (and the Windows build's
+  # tests start no program); the history's own rules run here in players/ and editor/.
   set(tests_uses_platform test_support)
   set(tests_uses_kit test_support_kit)
   set(tests_posix_only reliability cli hosts platform/charset_test platform/dosfile_test
       platform/host_test platform/posix_calls_test platform/process_test platform/term_output_test
       platform/term_session_test platform/terminfo_test editor/main_sequence_test
-      editor/records_test kit/terminal_demo_test)
+      editor/records_test kit/terminal_demo_test platform/history_files_test
+      editor/settings_test)
 endif()
 
 # Tests run alone, whatever ctest's -j: they drive programs on pseudo-terminals, wait on real

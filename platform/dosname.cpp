@@ -381,7 +381,11 @@ int16_t IdentifyFile(std::string_view name, FileIdentity& id) {
 }
 
 std::string AbsolutePath(std::string_view name) {
-  std::string path = ResolvePath(name);
+  return AbsoluteHostPath(ResolvePath(name));
+}
+
+std::string AbsoluteHostPath(std::string_view host_path) {
+  std::string path(host_path);
   if (!path.empty() && path[0] == '/') return path;
   std::vector<char> cwd(4096);
   while (getcwd(cwd.data(), cwd.size()) == nullptr) {

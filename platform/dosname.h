@@ -93,6 +93,11 @@ struct DirEntry {
 
 // Host paths as given (no DOS look-up): the files a database's history keeps beside it.
 
+// The host path made absolute against the current directory (hostpath.h's syntax) as given:
+// nothing is looked up or resolved (links, letter case). The path itself when the current
+// directory cannot be told.
+std::string AbsoluteHostPath(std::string_view host_path);
+
 // Who a file made for another file's sake belongs to: that file's owner, group and permission
 // bits (st_mode & 0777).
 struct Ownership {

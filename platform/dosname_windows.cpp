@@ -44,6 +44,15 @@ bool EachEntry(const std::string& dir, Visit visit) {
   return true;
 }
 
+// Opens an entry of any kind (a directory too) for asking about it, links followed.
+HANDLE OpenEntry(const std::string& path) {
+  return CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The regular files of the directory at Windows path (the current one for "").
+int16_t ListDirectory(const std::string& path, std::vector<DirEntry>& out);
+
 }  // namespace
 
 std::string ResolvePath(std::string_view dos_name) {
@@ -91,7 +100,11 @@ int16_t FindEntry(std::string_view name) {
 }
 
 std::string AbsolutePath(std::string_view name) {
-  std::string path = HostPath(name);
+  return AbsoluteHostPath(HostPath(name));
+}
+
+std::string AbsoluteHostPath(std::string_view host_path) {
+  std::string path(host_path);
   std::wstring wide = Wide(path.empty() ? "." : path);
   DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (n == 0) return path;
@@ -100,6 +113,23 @@ std::string AbsolutePath(std::string_view name) {
   if (n == 0 || n >= full.size()) return path;
   full.resize(n);
   return Narrow(full);
+}
+
+void WatchNames(bool) {}
+
+int16_t IdentifyFile(std::string_view name, FileIdentity& id) {
+  if (int16_t err = BadName(name)) return err;
+  if (name.empty()) return kFileNotFound;
+  HANDLE h = OpenEntry(HostPath(name));
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL ok = GetFileInformationByHandle(h, &info);
+  int16_t err = ok ? static_cast<int16_t>(kOk) : LastError();
+  CloseHandle(h);
+  if (err != kOk) return err;
+  id.device = info.dwVolumeSerialNumber;
+  id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return kOk;
 }
 
 int16_t MakeDirectory(std::string_view name) {
@@ -119,7 +149,17 @@ int16_t MakeDirectory(std::string_view name) {
 
 int16_t ListFiles(std::string_view dir, std::vector<DirEntry>& out) {
   if (int16_t err = BadName(dir, true)) return err;
-  std::string path = HostPath(dir);
+  return ListDirectory(HostPath(dir), out);
+}
+
+int16_t ListHostFiles(std::string_view host_dir, std::vector<DirEntry>& out) {
+  if (host_dir.find('\0') != std::string_view::npos) return kPathNotFound;
+  return ListDirectory(HostPath(host_dir), out);
+}
+
+namespace {
+
+int16_t ListDirectory(const std::string& path, std::vector<DirEntry>& out) {
   if (!path.empty()) {
     DWORD attrs = Attributes(path);
     if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY))
@@ -145,6 +185,88 @@ int16_t ListFiles(std::string_view dir, std::vector<DirEntry>& out) {
   std::sort(found.begin(), found.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   out = std::move(found);
+  return kOk;
+}
+
+}  // namespace
+
+int16_t RealPath(std::string_view host_path, std::string& out) {
+  std::string path(host_path);
+  if (path.find('\0') != std::string::npos) return kFileNotFound;
+  HANDLE h = OpenEntry(path.empty() ? "." : path);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  std::wstring real(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n >= real.size()) {
+    real.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, real.data(), static_cast<DWORD>(real.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  int16_t err = n == 0 || n >= real.size() ? LastError() : static_cast<int16_t>(kOk);
+  CloseHandle(h);
+  if (err != kOk) return err;
+  real.resize(n);
+  // The long-path prefix the call puts in front: \\?\C:\... and \\?\UNC\server\share\...
+  std::wstring_view v(real);
+  if (v.substr(0, 8) == L"\\\\?\\UNC\\")
+    real = L"\\\\" + std::wstring(v.substr(8));
+  else if (v.substr(0, 4) == L"\\\\?\\")
+    real = std::wstring(v.substr(4));
+  out = Narrow(real);
+  return kOk;
+}
+
+// The directory takes the access rules (ACL) of the one it is made in: Windows has no owner,
+// group and mode bits to give it.
+int16_t MakeOwnedDirectory(std::string_view host_path, const Ownership&) {
+  std::string path = HostPath(host_path);
+  if (path.empty() || path.find('\0') != std::string::npos) return kPathNotFound;
+  if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return kOk;
+  DWORD err = GetLastError();
+  if (err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS) {
+    DWORD attrs = Attributes(path);
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) ? kOk
+                                                                                  : kAccessDenied;
+  }
+  return err == ERROR_PATH_NOT_FOUND ? static_cast<int16_t>(kPathNotFound) : ErrorFromWin32(err);
+}
+
+// Whether entries may be made there is the ACL's to say: a probe file is made, and goes with
+// its handle.
+int16_t DirectoryWritable(std::string_view host_path) {
+  std::string path = HostPath(host_path);
+  if (path.empty() || path.find('\0') != std::string::npos) return kPathNotFound;
+  DWORD attrs = Attributes(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    int16_t err = LastError();
+    return err == kFileNotFound ? static_cast<int16_t>(kPathNotFound) : err;
+  }
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) return kAccessDenied;
+  std::string probe =
+      path + (path.back() == '\\' ? "" : "\\") + ".~probe." + std::to_string(GetCurrentProcessId());
+  HANDLE h = CreateFileW(Wide(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return kAccessDenied;
+  CloseHandle(h);
+  return kOk;
+}
+
+int16_t HostEntry(std::string_view host_path) {
+  std::string path(host_path);
+  if (path.empty() || path.find('\0') != std::string::npos) return kFileNotFound;
+  if (Attributes(HostPath(path)) == INVALID_FILE_ATTRIBUTES) return LastError();
+  return kOk;
+}
+
+int16_t RemoveHostFile(std::string_view host_path) {
+  std::string path(host_path);
+  if (path.empty() || path.find('\0') != std::string::npos) return kFileNotFound;
+  path = HostPath(path);
+  DWORD attrs = Attributes(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES) return LastError();
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return kAccessDenied;
+  if (!DeleteFileW(Wide(path).c_str())) return LastError();
   return kOk;
 }
 

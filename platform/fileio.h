@@ -1,6 +1,6 @@
-// What the file units (names, text files, record files, faults) share inside platform/: host
-// calls retried on EINTR, a name's look-up, and the write and sync points that the fault seam
-// watches. Nothing above platform/ includes this header.
+// What the POSIX host's file units share inside platform/: host calls retried on EINTR and a
+// name's look-up, beneath the file calls of fileos.h. Nothing above platform/ includes this
+// header.
 #pragma once
 
 #include <sys/stat.h>
@@ -31,18 +31,6 @@ int OpenFile(const std::string& path, int flags, mode_t mode = 0, bool keep_nonb
 // otherwise o's group where this process may give it (a group it is not in is left). kOk, or
 // the number of the chmod or root's chown that failed.
 [[nodiscard]] int16_t GiveOwnership(int fd, const Ownership& o, uint32_t mode);
-// Closes fd (never retried: Linux releases the descriptor even when close reports EINTR).
-[[nodiscard]] int16_t CloseFd(int fd, Op op);
-// Writes all of data at the file's own position (offset < 0) or at offset; written, when
-// given, counts the bytes that reached the file.
-[[nodiscard]] int16_t WriteAll(int fd, const char* data, size_t size, int64_t offset,
-                               size_t* written = nullptr);
-// Reads size bytes at offset into data; kDiskReadError when the file ends first.
-[[nodiscard]] int16_t ReadAt(int fd, char* data, size_t size, int64_t offset);
-// One read of up to size bytes; waits (host::WaitReadable) while a FIFO or device has nothing
-// yet. 0 at the end of the file, -1 with errno on failure.
-ssize_t ReadSome(int fd, char* data, size_t size);
-
 // dir and comp joined by one slash ("" stays relative: comp alone).
 std::string Join(const std::string& dir, std::string_view comp);
 
@@ -67,20 +55,7 @@ Lookup Find(std::string_view dos_name);
 // ENOTDIR a missing directory, anything else its errno's number.
 [[nodiscard]] int16_t HostPathError(int err, const std::string& path);
 
-// Asks the installed write fault about a write to path: kOk, or the number to fail it with.
-[[nodiscard]] int16_t AskWriteFault(const std::string& path);
-// Puts the file's written data on the disk (a directory's entries with directory), counted
-// and subject to the installed sync fault. A kind of file that cannot be synced counts as
-// synced.
-[[nodiscard]] int16_t SyncFd(int fd, const std::string& path, bool directory = false);
-
-// The next number for a temporary file's name, unique in this process since Start().
-uint32_t NextTempSerial();
-
-// Each unit's share of dosfile::Start(): forget remembered names, remove the faults and the
-// sync count, restart the temporary names.
+// The names unit's share of dosfile::Start(): forget remembered names.
 void StartNames();
-void StartFaults();
-void StartTextFiles();
 
 }  // namespace dosfile::io

@@ -1,11 +1,10 @@
-// What the Windows file units share inside platform/: names as UTF-16 paths, handles behind the
-// C library's descriptors, positioned reads and writes, and the fault seam's write and sync
-// points. Nothing above platform/ includes this header.
+// What the Windows file units share inside platform/: names as UTF-16 paths and handles behind
+// the C library's descriptors, beneath the file calls of fileos.h. Nothing above platform/
+// includes this header.
 #pragma once
 
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,20 +33,5 @@ std::string HostPath(std::string_view dos_name);
 int Adopt(HANDLE h);
 // The Windows handle behind a descriptor from Adopt.
 HANDLE Handle(int fd);
-
-// Writes all of data at offset (offset < 0: at the file's end); written, when given, counts the
-// bytes that reached the file.
-[[nodiscard]] int16_t WriteAt(HANDLE h, const char* data, size_t size, int64_t offset,
-                              size_t* written = nullptr);
-// Reads size bytes at offset into data; kDiskReadError when the file ends first.
-[[nodiscard]] int16_t ReadAt(HANDLE h, char* data, size_t size, int64_t offset);
-// Up to size bytes at offset; got is how many (0 at the end of the file).
-[[nodiscard]] int16_t ReadSomeAt(HANDLE h, char* data, size_t size, int64_t offset, size_t& got);
-
-// Asks the installed write fault about a write to path: kOk, or the number to fail it with.
-[[nodiscard]] int16_t AskWriteFault(const std::string& path);
-// Puts the file's written data on the disk (FlushFileBuffers), counted and subject to the
-// installed sync fault.
-[[nodiscard]] int16_t Sync(HANDLE h, const std::string& path);
 
 }  // namespace dosfile::winio

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/doserror.h"
+#include "platform/textfile.h"
 
 namespace host {
 namespace {
@@ -360,6 +361,7 @@ std::string Printable(std::string_view detail) {
 
 void RuntimeError(int16_t code, std::string_view detail) {
   Shutdown();
+  dosfile::AbandonReplacements();  // std::exit leaves their owners' scopes unclosed
   std::string line = "Runtime error " + std::to_string(code);
   if (!detail.empty()) line += ": " + Printable(detail);
   line += " (" + dosfile::ErrorText(code) + ")";  // the number in plain words

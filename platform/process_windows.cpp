@@ -93,10 +93,40 @@ uint32_t Id() {
   return static_cast<uint32_t>(GetCurrentProcessId());
 }
 
+bool Exists(uint32_t id) {
+  if (id == 0) return false;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to ask
+  DWORD code = 0;
+  bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return running;
+}
+
+// Nobody is root here: the history's files take their directory's access rules.
+bool RunsAsRoot() {
+  return false;
+}
+
+std::string DayText(uint32_t days_back) {
+  std::tm tm = Local(NowSeconds());
+  // Noon, so that a day of 23 or 25 hours cannot move the result to a neighbouring date.
+  tm.tm_hour = 12;
+  tm.tm_min = tm.tm_sec = 0;
+  tm.tm_mday -= static_cast<int>(days_back);
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return "";
+  return Format(Local(t), "%Y%m%d");
+}
+
 bool InputIsTerminal() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
+
+// A write to a pipe whose reader went away fails (EPIPE) here anyway: there is no signal.
+void IgnoreBrokenPipe() {}
 
 void HoldTermination() {
   State& s = S();

@@ -77,7 +77,11 @@ bool LockedByOther();
 // error.
 [[nodiscard]] int16_t CloseRecords(RecordFile& f);
 
-// The owner, group and permission bits of the open file.
+// The canonical absolute path of the open file (RealPath of the file it is, its links and dot
+// components resolved). On failure out is unchanged.
+[[nodiscard]] int16_t RealPathOf(RecordFile& f, std::string& out);
+// The owner, group and permission bits of the open file (on Windows, whose files take their
+// directory's access rules, the read-only attribute alone: 0444 or 0666).
 [[nodiscard]] int16_t OwnershipOf(RecordFile& f, Ownership& o);
 // Reads up to size bytes at offset into bytes (fewer where the file ends), whole records or
 // not. On failure bytes is unchanged.

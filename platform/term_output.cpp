@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/screen_view.h"
 #include "platform/term_cp437.h"
 
 namespace term_output {
@@ -682,21 +683,14 @@ struct Builder {
 };
 
 // The rows of the screen that the terminal shows: all 25, or on a terminal of 24 rows a view
-// of 24 of them, rows 1-24, or rows 2-25 while the last row holds something to see (a window's
-// frame, the running lines of a report; blanks of any colour, a shadow among them, do not count).
+// of 24 of them (screen_view's rule).
 struct View {
   int top = 0;  // the first row shown, 0-based
   int rows = kRows;
 };
 
 View ViewOf(const host::Cell* cells, int term_rows) {
-  View v;
-  if (term_rows <= 0 || term_rows >= kRows) return v;
-  v.rows = kRows - 1;
-  const host::Cell* last = cells + (kRows - 1) * kCols;
-  for (int col = 0; col < kCols; ++col)
-    if (last[col].ch != ' ' && last[col].ch != 0 && last[col].ch != 255) v.top = 1;
-  return v;
+  return View{screen_view::Top(cells, term_rows), screen_view::Rows(term_rows)};
 }
 
 bool WantVisible(const Cursor& c, const View& v) {
@@ -706,17 +700,10 @@ bool WantVisible(const Cursor& c, const View& v) {
 
 std::string Notice(Shown& shown, int rows, int cols) {
   std::string out = "\x1b[0m\x1b[?25l\x1b[2J";
-  std::string first = "Please enlarge the terminal to at least 80 x 24";
-  if (static_cast<int>(first.size()) > cols) first = "Need 80 x 24";
-  std::string second = "(now " + std::to_string(cols) + " x " + std::to_string(rows) + ")";
-  // Keys are dropped while the screen is hidden; Ctrl+C still ends the program.
-  std::string lines[3] = {first, second, "Ctrl+C quits"};
-  int top = (rows - 3) / 2;
-  if (top < 0) top = 0;
-  for (int i = 0; i < 3 && top + i < rows; ++i) {
-    std::string& t = lines[i];
-    if (static_cast<int>(t.size()) > cols) t.resize(static_cast<size_t>(cols));
-    out += Cup(top + i, (cols - static_cast<int>(t.size())) / 2);
+  const screen_view::Notice notice = screen_view::NoticeFor(rows, cols);
+  for (int i = 0; i < 3 && notice.top + i < rows; ++i) {
+    const std::string& t = notice.lines[static_cast<size_t>(i)];
+    out += Cup(notice.top + i, screen_view::NoticeColumn(t, cols));
     out += t;
   }
   Forget(shown);

@@ -10,6 +10,7 @@
 #include "platform/charset.h"
 #include "platform/host.h"
 #include "platform/process_windows.h"
+#include "platform/screen_view.h"
 #include "platform/term_cp437.h"
 #include "platform/term_output.h"
 #include "platform/terminal.h"
@@ -35,6 +36,8 @@ struct Session {
   HANDLE screen = INVALID_HANDLE_VALUE;  // that screen buffer, while cells
   host::Cell drawn[host::kScreenCells];  // what it shows
   bool drawn_valid = false;
+  int view_top = 0;                      // the screen's row on the window's first (0-based)
+  int notice_rows = 0, notice_cols = 0;  // the size notice is up for this size (0: not up)
   CONSOLE_CURSOR_INFO cursor_drawn{};
   COORD cursor_at_drawn{-1, -1};
   HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
@@ -113,13 +116,53 @@ DWORD CursorSize(uint8_t start, uint8_t end) {
   return static_cast<DWORD>(percent < 1 ? 1 : (percent > 100 ? 100 : percent));
 }
 
+// The console's cursor as the cells show it: its shape, and hidden where it is off the view.
+void ShowCursorCells(CONSOLE_CURSOR_INFO cursor) {
+  Session& s = S();
+  if (cursor.bVisible != s.cursor_drawn.bVisible || cursor.dwSize != s.cursor_drawn.dwSize) {
+    SetConsoleCursorInfo(s.screen, &cursor);
+    s.cursor_drawn = cursor;
+  }
+}
+
+// The size notice over the whole window of rows x cols, once per size, the cursor hidden.
+void NoticeCells() {
+  Session& s = S();
+  if (s.notice_rows == s.rows && s.notice_cols == s.cols) return;
+  const screen_view::Notice notice = screen_view::NoticeFor(s.rows, s.cols);
+  std::vector<CHAR_INFO> info(static_cast<size_t>(s.rows) * static_cast<size_t>(s.cols));
+  for (CHAR_INFO& c : info) {
+    c.Char.UnicodeChar = L' ';
+    c.Attributes = 0x07;
+  }
+  for (int i = 0; i < 3 && notice.top + i < s.rows; ++i) {
+    const std::string& line = notice.lines[static_cast<size_t>(i)];
+    const int col = screen_view::NoticeColumn(line, s.cols);
+    for (size_t k = 0; k < line.size(); ++k)
+      info[static_cast<size_t>((notice.top + i) * s.cols + col) + k].Char.UnicodeChar =
+          static_cast<WCHAR>(line[k]);
+  }
+  SMALL_RECT area{0, 0, static_cast<SHORT>(s.cols - 1), static_cast<SHORT>(s.rows - 1)};
+  WriteConsoleOutputW(s.screen, info.data(),
+                      COORD{static_cast<SHORT>(s.cols), static_cast<SHORT>(s.rows)}, COORD{0, 0},
+                      &area);
+  ShowCursorCells(CONSOLE_CURSOR_INFO{s.cursor_drawn.dwSize ? s.cursor_drawn.dwSize : 25, FALSE});
+  s.notice_rows = s.rows;
+  s.notice_cols = s.cols;
+  s.drawn_valid = false;  // the screen comes back whole
+}
+
 // Video memory into the program's screen buffer: the PC's attribute byte is the console's own
 // (blue, green, red, intensity; the same for the background; blink shows as a bright
-// background), each character its code page 437 glyph. Only what changed is written.
+// background), each character its code page 437 glyph. Only what changed is written. A window
+// of 24 rows shows 24 of the 25 (screen_view), one too small the size notice, as terminals do.
 void PresentCells() {
   Session& s = S();
   const host::Cell* cells = host::VideoCells();
-  if (!s.drawn_valid || std::memcmp(s.drawn, cells, sizeof s.drawn) != 0) {
+  if (term_output::TooSmall(s.rows, s.cols)) return NoticeCells();
+  s.notice_rows = s.notice_cols = 0;
+  const int top = screen_view::Top(cells, s.rows), rows = screen_view::Rows(s.rows);
+  if (!s.drawn_valid || top != s.view_top || std::memcmp(s.drawn, cells, sizeof s.drawn) != 0) {
     static CHAR_INFO info[host::kScreenCells];
     for (int i = 0; i < host::kScreenCells; ++i) {
       char32_t cp = cells[i].ch == 0 ? U' ' : term_cp437::ToUnicode(cells[i].ch);
@@ -128,22 +171,19 @@ void PresentCells() {
                                ? static_cast<WORD>(cells[i].attr & 0x08 ? 0x0F : 0x07)
                                : static_cast<WORD>(cells[i].attr);
     }
-    SMALL_RECT area{0, 0, host::kScreenCols - 1, host::kScreenRows - 1};
-    WriteConsoleOutputW(s.screen, info, COORD{host::kScreenCols, host::kScreenRows}, COORD{0, 0},
-                        &area);
+    SMALL_RECT area{0, 0, host::kScreenCols - 1, static_cast<SHORT>(rows - 1)};
+    WriteConsoleOutputW(s.screen, info + top * host::kScreenCols,
+                        COORD{host::kScreenCols, static_cast<SHORT>(rows)}, COORD{0, 0}, &area);
     std::memcpy(s.drawn, cells, sizeof s.drawn);
     s.drawn_valid = true;
+    s.view_top = top;
   }
   CONSOLE_CURSOR_INFO cursor{CursorSize(host::CursorStart() & 0x1F, host::CursorEnd()),
                              host::CursorVisible() ? TRUE : FALSE};
   const uint8_t col = host::CursorCol(), row = host::CursorRow();
-  if (col < 1 || col > host::kScreenCols || row < 1 || row > host::kScreenRows)
-    cursor.bVisible = FALSE;
-  if (cursor.bVisible != s.cursor_drawn.bVisible || cursor.dwSize != s.cursor_drawn.dwSize) {
-    SetConsoleCursorInfo(s.screen, &cursor);
-    s.cursor_drawn = cursor;
-  }
-  COORD at{static_cast<SHORT>(col - 1), static_cast<SHORT>(row - 1)};
+  if (col < 1 || col > host::kScreenCols || row <= top || row > top + rows) cursor.bVisible = FALSE;
+  ShowCursorCells(cursor);
+  COORD at{static_cast<SHORT>(col - 1), static_cast<SHORT>(row - 1 - top)};
   if (cursor.bVisible && (at.X != s.cursor_at_drawn.X || at.Y != s.cursor_at_drawn.Y)) {
     SetConsoleCursorPosition(s.screen, at);
     s.cursor_at_drawn = at;
@@ -217,15 +257,25 @@ void Deliver() {
     if (e.kind == win_input::Event::kKey) {
       if (!hidden) host::PushKeyStroke(e.key);
     } else if (e.kind == win_input::Event::kMouse) {
-      int col = e.col - s.window_left, row = e.row - s.window_top + s.shown.top;
+      int col = e.col - s.window_left,
+          row = e.row - s.window_top + (s.cells ? s.view_top : s.shown.top);
       col = col < 1 ? 1 : (col > host::kScreenCols ? host::kScreenCols : col);
       row = row < 1 ? 1 : (row > host::kScreenRows ? host::kScreenRows : row);
       host::MouseReport(hidden ? 0 : e.buttons, static_cast<uint8_t>(col),
                         static_cast<uint8_t>(row), e.shift);
     } else {
       // Whatever the new size, the console may have reflowed or cleared: repaint everything.
-      QuerySize();
-      term_output::Forget(s.shown);
+      // The cells' own screen buffer is the size the event gives (the console sizes the active
+      // buffer to its window); a VT console's window is asked.
+      if (s.cells) {
+        s.rows = e.rows;
+        s.cols = e.cols;
+        s.drawn_valid = false;
+        s.notice_rows = s.notice_cols = 0;
+      } else {
+        QuerySize();
+        term_output::Forget(s.shown);
+      }
       Present();
     }
   }
@@ -424,6 +474,8 @@ bool Start(const Options& options) {
     SetConsoleScreenBufferSize(s.screen, COORD{host::kScreenCols, host::kScreenRows});
     SetConsoleActiveScreenBuffer(s.screen);
     s.drawn_valid = false;
+    s.view_top = 0;
+    s.notice_rows = s.notice_cols = 0;
     s.cursor_drawn = CONSOLE_CURSOR_INFO{0, TRUE};
     s.cursor_at_drawn = COORD{-1, -1};
   }

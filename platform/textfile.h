@@ -86,10 +86,9 @@ struct TextFile {
 // the named file untouched.
 struct ReplacingFile {
   FileHandle handle;
-  std::string target;  // the host path replaced (the file a link names)
-  std::string temp;    // the temporary file's host path
-  std::string dir;     // their directory, synced after the rename
-  bool keep_mode = false;
+  std::string target;      // the host path replaced (the file a link names)
+  std::string temp;        // the temporary file's host path, beside it
+  bool keep_mode = false;  // it replaces a file, whose permission bits (attributes) it keeps
   uint32_t mode = 0;
 
   ReplacingFile() = default;
@@ -98,6 +97,10 @@ struct ReplacingFile {
   ~ReplacingFile();
   bool IsOpen() const { return handle.IsOpen(); }
 };
+// Removes the temporary file of every replacement still under way: the run-time error's exit
+// (host::RuntimeError), which leaves no scope to close them, leaves none behind. This function
+// can't fail.
+void AbandonReplacements();
 // Starts replacing the file name (refused as by WriteFileAtomic: a directory, a read-only file,
 // anything but a regular file). On failure f stays closed and nothing is made.
 [[nodiscard]] int16_t StartReplace(ReplacingFile& f, std::string_view name);

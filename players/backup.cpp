@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/hostpath.h"
 #include "platform/process.h"
 #include "players/changelog.h"
 #include "players/database.h"
@@ -36,7 +37,7 @@ void Check(int16_t code, const std::string& what) {
 std::string FreshPath(const history::Place& place) {
   std::string stamp = process::StampText();
   for (uint32_t n = 1;; ++n) {
-    std::string path = place.dir + "/" + history::BackupName(stamp, process::Id(), n);
+    std::string path = hostpath::Join(place.dir, history::BackupName(stamp, process::Id(), n));
     if (dosfile::HostEntry(path) != dosfile::kOk) return path;
   }
 }
@@ -67,7 +68,7 @@ void RemoveDeadTemporaries(const history::Place& place) {
   for (const dosfile::DirEntry& e : all) {
     uint32_t pid = 0;
     if (history::IsTemporaryName(e.name, pid) && pid != process::Id() && !process::Exists(pid))
-      (void)dosfile::RemoveHostFile(place.dir + "/" + e.name);  // one left over is no fault
+      (void)dosfile::RemoveHostFile(hostpath::Join(place.dir, e.name));  // one left is no fault
   }
 }
 

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/hostpath.h"
 #include "platform/process.h"
+#include "textlib/helpers.h"
 
 namespace history {
 namespace {
@@ -30,25 +32,6 @@ uint32_t Hash(std::string_view text) {
     h *= 16777619u;
   }
   return h;
-}
-
-// The text with a to z upper-cased.
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-// The directory part of a host path ("/" for a file at the root, "." for a bare name).
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// dir and name joined by one slash.
-std::string Join(const std::string& dir, std::string_view name) {
-  return dir.empty() || dir.back() == '/' ? dir + std::string(name) : dir + "/" + std::string(name);
 }
 
 // True when text is n or more decimal digits and nothing else (n: exactly n when exact).
@@ -76,14 +59,26 @@ void ReadKeep() {
   state.keep = static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
 }
 
-// Reads TOLVANIK_HISTORY into state, made absolute against the current directory.
+// Reads TOLVANIK_HISTORY into state, made absolute against the current directory, without the
+// separators that end it (the root keeps its own).
 void ReadOverride() {
   const char* text = std::getenv("TOLVANIK_HISTORY");
   if (!text || !*text) return;
-  std::string dir(text);
-  if (dir[0] != '/') dir = dosfile::AbsolutePath(".") + "/" + dir;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  std::string dir = dosfile::AbsoluteHostPath(text);
+  while (dir.size() > hostpath::RootLength(dir) && hostpath::IsSeparator(dir.back()))
+    dir.pop_back();
   state.override = dir;
+}
+
+// The place of the database whose real path is real, found by the path found_as.
+Place PlaceAt(std::string real, std::string_view found_as) {
+  Place place;
+  place.db = std::move(real);
+  place.found_as = dosfile::AbsolutePath(found_as);
+  place.dir = state.override.empty() ? hostpath::Join(hostpath::Directory(place.db), DirName)
+                                     : state.override;
+  place.log = hostpath::Join(place.dir, LogName);
+  return place;
 }
 
 // The moment in a backup name ("20261225-075500"), or "" for another name.
@@ -110,18 +105,18 @@ uint32_t KeepCount() {
 int16_t PlaceOf(std::string_view db_path, Place& out) {
   std::string real;
   if (int16_t err = dosfile::RealPath(db_path, real)) return err;
-  Place place;
-  place.db = real;
-  place.found_as = dosfile::AbsolutePath(db_path);
-  place.dir = state.override.empty() ? Join(DirectoryOf(real), DirName) : state.override;
-  place.log = Join(place.dir, LogName);
-  out = std::move(place);
+  out = PlaceAt(std::move(real), db_path);
   return dosfile::kOk;
 }
 
+std::vector<std::string> Directories(const Place& place) {
+  return {place.dir, dosfile::AbsolutePath(OldDirName)};
+}
+
 int16_t Prepare(dosfile::RecordFile& f, Place& out) {
-  Place place;
-  if (int16_t err = PlaceOf(f.path, place)) return err;
+  std::string real;
+  if (int16_t err = dosfile::RealPathOf(f, real)) return err;
+  Place place = PlaceAt(std::move(real), f.path);
   if (int16_t err = dosfile::OwnershipOf(f, place.owner)) return err;
   if (int16_t err = dosfile::MakeOwnedDirectory(place.dir, place.owner)) return err;
   if (int16_t err = dosfile::DirectoryWritable(place.dir)) return err;
@@ -167,12 +162,12 @@ bool IsTemporaryName(std::string_view name, uint32_t& pid) {
 
 std::string OldPrefix(std::string_view db_path) {
   std::string path = dosfile::AbsolutePath(db_path);
-  std::string base = path.substr(path.find_last_of('/') + 1);
+  std::string base = hostpath::Leaf(path);
   size_t dot = base.find_last_of('.');
   if (dot != std::string::npos) base.resize(dot);
   char hash[9];
   std::snprintf(hash, sizeof hash, "%08X", Hash(path));
-  return Upper(base) + "-" + hash + "-";
+  return textlib::UpperAscii(base) + "-" + hash + "-";
 }
 
 std::vector<bool> Kept(const std::vector<std::string>& names, uint32_t keep,
@@ -200,7 +195,7 @@ int16_t ListNewPlace(const Place& place, std::vector<Backup>& out) {
   std::vector<Backup> found;
   for (const dosfile::DirEntry& e : all)
     if (IsBackupName(e.name))
-      found.push_back({Join(place.dir, e.name), e.name, e.size, e.mtime_ns, false});
+      found.push_back({hostpath::Join(place.dir, e.name), e.name, e.size, e.mtime_ns, false});
   std::stable_sort(found.begin(), found.end(), [](const Backup& a, const Backup& b) {
     std::string_view sa = StampOf(a.name), sb = StampOf(b.name);
     if (sa != sb) return sa < sb;
@@ -228,7 +223,7 @@ int16_t ListBackups(const Place& place, std::vector<Backup>& out) {
   std::vector<Backup> olds;
   for (const dosfile::DirEntry& e : old)
     if (e.name.compare(0, prefix.size(), prefix) == 0)
-      olds.push_back({Join(old_dir, e.name), e.name, e.size, e.mtime_ns, true});
+      olds.push_back({hostpath::Join(old_dir, e.name), e.name, e.size, e.mtime_ns, true});
   std::stable_sort(olds.begin(), olds.end(), [](const Backup& a, const Backup& b) {
     return a.mtime_ns != b.mtime_ns ? a.mtime_ns < b.mtime_ns : a.name < b.name;
   });

@@ -2,8 +2,9 @@
 // change log, the names made there, the settings that shape it, and what retention keeps.
 //
 // The place belongs to the database, not to the directory a command runs in: TOLVANIK beside
-// the database's real file (its links resolved), or TOLVANIK_HISTORY when set. The directory
-// and every file made in it take the database's owner, group and permission bits.
+// the database's real file (its links resolved), or TOLVANIK_HISTORY when set. On POSIX hosts
+// the directory and every file made in it take the database's owner, group and permission
+// bits; on Windows they inherit the access rules (ACL) of the directory they are made in.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,9 @@ struct Place {
 // The place of the database whose host path is db_path (it must exist); owner is left at its
 // default. Returns the error number of a failed look-up; out is unchanged then.
 int16_t PlaceOf(std::string_view db_path, Place& out);
+// The directories that hold files of the place's history: its history directory, and the old
+// place earlier builds wrote (backups/ beside TOLVANIK.CFG). This function can't fail.
+std::vector<std::string> Directories(const Place& place);
 // The place of the database open as f, with its ownership, the directory made (owned as the
 // database) when it does not exist yet and checked to be writable: run before a write, so a
 // history that cannot be kept stops the write. Returns the error number of the failed step.

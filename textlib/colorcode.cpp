@@ -17,10 +17,6 @@ void Start() {
 
 namespace {
 
-char Upper(uint8_t c) {
-  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-
 // The command a backtick code becomes, or nullptr for codes without one.
 const char* CommandForCode(char code) {
   switch (code) {
@@ -80,7 +76,7 @@ size_t CommandLength(char letter) {
 
 // Carries out one complete command; cmd points at its tilde.
 void Obey(std::string_view cmd) {
-  switch (Upper(static_cast<uint8_t>(cmd[1]))) {
+  switch (UpperAscii(cmd[1])) {
     case 'B':
       console::TextBackground(HexDigitValue(cmd[2]) & 0x07);
       break;
@@ -118,7 +114,7 @@ ShortString StripExpanded(const ShortString& s) {
     if (t == std::string_view::npos) t = v.size();
     out.append(v.substr(i, t - i));
     if (t == v.size()) break;
-    i = t + (t + 1 < v.size() ? CommandLength(Upper(static_cast<uint8_t>(v[t + 1]))) : 1);
+    i = t + (t + 1 < v.size() ? CommandLength(UpperAscii(v[t + 1])) : 1);
   }
   return out;
 }
@@ -155,7 +151,7 @@ ShortString ExpandBacktickCodes(const ShortString& text) {
     }
     out.append(rest.substr(0, p));
     if (p + 1 >= rest.size()) return out;  // a last backtick is dropped
-    char code = Upper(static_cast<uint8_t>(rest[p + 1]));
+    char code = UpperAscii(rest[p + 1]);
     if (const char* cmd = CommandForCode(code)) {
       rest.remove_prefix(p + 2);
       out.append(cmd);
@@ -185,7 +181,7 @@ ShortString RenderExpanded(const ShortString& s) {
     if (t > i) console::Write(v.substr(i, t - i));  // a run of plain characters
     i = t;
     if (i + 1 >= v.size()) break;  // no command, or a last tilde, which is dropped
-    size_t len = CommandLength(Upper(static_cast<uint8_t>(v[i + 1])));
+    size_t len = CommandLength(UpperAscii(v[i + 1]));
     if (i + len > v.size()) break;        // cut short: consumes the rest
     if (len > 1) Obey(v.substr(i, len));  // a length of 1 drops the tilde alone
     i += len;

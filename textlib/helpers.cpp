@@ -12,11 +12,18 @@ namespace textlib {
 
 ShortString UpperCase(const ShortString& text) {
   ShortString out = text;
-  for (size_t i = 0; i < out.size(); ++i) {
-    uint8_t c = out.at(i);
-    if (c >= 'a' && c <= 'z') out.set(i, static_cast<char>(c - 'a' + 'A'));
-  }
+  for (size_t i = 0; i < out.size(); ++i) out.set(i, UpperAscii(static_cast<char>(out.at(i))));
   return out;
+}
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperAscii(c);
+  return out;
+}
+
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 ShortString IntToStr(int32_t value) {

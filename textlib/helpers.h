@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "kit/base/short_string.h"
 
@@ -9,6 +11,9 @@ namespace textlib {
 
 // The text with a to z turned into A to Z; every other byte unchanged. This function can't fail.
 ShortString UpperCase(const ShortString& text);
+// The same for text of any length, and for one byte. These functions can't fail.
+std::string UpperAscii(std::string_view text);
+char UpperAscii(char c);
 
 // The shortest decimal text of the number, with a leading minus sign when negative.
 ShortString IntToStr(int32_t value);

@@ -43,6 +43,59 @@ TEST_F(CliTest, ExportGoesToStandardOutputOrAFileButNeverTheDatabase) {
     }
   }
   EXPECT_EQ(Tree(), before);
+
+  // A history that TOLVANIK_HISTORY puts elsewhere is the database's history all the same.
+  std::filesystem::create_directory("elsewhere");
+  setenv("TOLVANIK_HISTORY", "elsewhere", 1);
+  Result named = Cli({"export", "-o", "ELSEWHERE/x.json"});
+  EXPECT_EQ(named.code, 64);
+  EXPECT_NE(named.err.find("it lies in the database's history"), std::string::npos) << named.err;
+  EXPECT_FALSE(std::filesystem::exists("elsewhere/x.json"));
+}
+
+// -q silences what a command says about its work, never the data it was asked to write.
+TEST_F(CliTest, QuietKeepsTheDataAnExportWasAskedFor) {
+  WriteDb(FileOf(Players(3)));
+  const std::string all = Cli({"export"}).out;
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(Cli({"-q", "export", "-o", "-"}).out, all);
+  EXPECT_EQ(Cli({"export", "--quiet", "--format", "csv"}).out,
+            Cli({"export", "--format", "csv"}).out);
+  Result file = Cli({"-q", "export", "-o", "out.json"});
+  EXPECT_EQ(file.code, 0);
+  EXPECT_EQ(ReadFile("out.json"), all);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-q", "list"},
+                                               {"-q", "show", "1"},
+                                               {"-q", "set", "1", "Gems=1"},
+                                               {"-q", "backups"},
+                                               {"-q", "log"}}) {
+    Result r = Cli(args);
+    EXPECT_EQ(r.code, 0) << args[1] << r.err;
+    EXPECT_EQ(r.out, "") << args[1];
+  }
+}
+
+// A database read that fails midway ends the export on its run-time error, and the file being
+// replaced is left as it was, with no temporary file beside it.
+TEST_F(CliTest, AnExportWhoseReadFailsMidwayLeavesNothingBehind) {
+  WriteDb(FileOf(Players(5000)));  // more than one locked read, and more than one write out
+  WriteFile("old.json", "the export before\n");
+  const auto before = Tree();
+  for (const char* format : {"json", "csv"}) {
+    for (const char* target : {"old.json", "new.json"}) {
+      EXPECT_EXIT(
+          {
+            int reads = 0;
+            dosfile::SetReadFault([&reads](const std::string&) -> int16_t {
+              return ++reads == 2 ? dosfile::kDiskReadError : dosfile::kOk;
+            });
+            Cli({"export", "--format", format, "-o", target});
+          },
+          testing::ExitedWithCode(dosfile::kDiskReadError), "Runtime error 100: reading ")
+          << format << " " << target;
+      EXPECT_EQ(Tree(), before) << format << " " << target;
+    }
+  }
 }
 
 TEST_F(CliTest, PathsThatAreNotUtf8AreEscapedInJson) {

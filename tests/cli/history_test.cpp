@@ -454,6 +454,64 @@ TEST_F(CliTest, TheLogHoldsALinePerWriteAndShowsItsEndOrOneRecord) {
       {"field": "Gems", "old": 0, "new": 5}])"));
 }
 
+// backups, log and restore read numbers and show paths as every command does: decimal only,
+// control bytes as \xHH on a terminal, bytes that are no UTF-8 as \xHH in JSON.
+TEST_F(CliTest, BackupsLogAndRestoreTakeNumbersAndShowPathsAsEveryCommand) {
+  WriteDb(FileOf(Players(12)));
+  const std::string history = "hist\x1b]0;x\x07\xE9";
+  setenv("TOLVANIK_HISTORY", history.c_str(), 1);
+  ASSERT_EQ(Cli({"set", "2", "Gems=5"}).code, 0);
+  const fs::path dir = fs::absolute(history);
+  std::string log;
+  for (int i = 1; i <= 12; ++i)
+    log += "2027-01-0" + std::to_string(1 + i % 9) + "T10:00:00+00:00 record " + std::to_string(i) +
+           " set: Gems: 0 -> " + std::to_string(i) + "\n";
+  log += "a stray \x1b[2J line\n";
+  WriteFile(dir / "TOLVANIK.LOG", log);
+  const std::string backup = ([&] {
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename() != "TOLVANIK.LOG") return e.path().filename().string();
+    return std::string();
+  })();
+  ASSERT_FALSE(backup.empty());
+  const std::string shown_dir = dir.parent_path().string() + "/hist\\x1b]0;x\\x07\\xe9";
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    size_t lines;     // lines on standard output
+    std::string has;  // on standard output, or on standard error when the code is not 0
+  } const cases[] = {
+      {{"log", "010"}, 0, 10, "\na stray \\x1b[2J line\n"},
+      {{"log", "0x10"}, 64, 0, "line count expected, got \"0x10\""},
+      {{"log", "+3"}, 64, 0, "line count expected, got \"+3\""},
+      {{"log", "--record", "010"}, 0, 1, " record 10 set: Gems: 0 -> 10\n"},
+      {{"log", "--record", "0x2"}, 64, 0, "record number expected, got \"0x2\""},
+      {{"backups"}, 0, 1, shown_dir + "/" + backup + "  "},
+      {{"restore", backup, "--record", "0x2", "--yes"}, 64, 0, "record number expected"},
+      {{"restore", backup, "--record", "02", "--yes"},
+       0,
+       1,
+       "record 2: restored from " + shown_dir},
+  };
+  for (const Case& c : cases) {
+    Result r = Cli(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args[1] << ": " << r.err;
+    EXPECT_EQ(Lines(r.out).size(), c.lines) << r.out;
+    EXPECT_NE((c.code ? r.err : r.out).find(c.has), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(ReadDb(), FileOf(Players(12))) << "record 2 restored";
+
+  for (const char* command : {"backups", "log"}) {
+    Result r = Cli({command, "--json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    nlohmann::json doc = nlohmann::json::parse(r.out);  // valid UTF-8 throughout
+    std::string place = doc[std::string(command) == "log" ? "log" : "history"];
+    EXPECT_NE(place.find("/hist\x1b]0;x\x07\\xe9"), std::string::npos) << command << place;
+  }
+}
+
 TEST_F(CliTest, BackupsListsTheOldPlaceMarkedAndLeavesItAlone) {
   WriteDb(WithGems(0));
   // What an earlier build left beside TOLVANIK.CFG: a backup of this database, one of another,

@@ -59,6 +59,8 @@ TEST_F(CliLocaleTest, TextFollowsTheLocalesSetAndJsonStaysUtf8) {
   EXPECT_EQ(db.substr(51, 6), std::string("\x05"
                                           "Bj\x94rn",
                                           6));
+  // The log holds UTF-8; log shows it in the set, as list does.
+  EXPECT_NE(Cli({"log"}).out.find("-> \"Bj\xF6rn\"\n"), std::string::npos);
   Result euro = Cli({"set", "1", "LordName=\xA4"});  // ¤ has no code page 437 byte
   EXPECT_EQ(euro.code, 65);
   EXPECT_NE(euro.err.find("character 1 has no code page 437 byte"), std::string::npos);

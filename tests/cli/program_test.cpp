@@ -1,8 +1,8 @@
 // The real program: a command word runs without any terminal, from a session that has none.
-#include <fcntl.h>
+#include "tests/support/program.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -14,52 +14,19 @@ namespace {
 
 using namespace cli_test;
 
-struct Outcome {
-  int status;
-  std::string out;
-};
-
-// Runs the program with args in a new session (no controlling terminal), standard input from
-// /dev/null, and collects standard output.
-Outcome Program(const std::vector<std::string>& args) {
-  const char* bin = std::getenv("TOLVANIK_BIN");
-  int out[2];
-  if (pipe(out) != 0) return {-1, ""};
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(null, 2);
-    close(out[0]);
-    std::vector<std::string> all = {bin};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(bin, argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {status, text};
+// Runs the program with args as a script would: no terminal, standard input from /dev/null.
+testing_support::ProgramRun Program(const std::vector<std::string>& args) {
+  return testing_support::RunProgram(std::getenv("TOLVANIK_BIN"), args);
 }
 
 TEST_F(CliTest, CommandsRunWithoutATerminal) {
   if (!std::getenv("TOLVANIK_BIN")) GTEST_SKIP() << "TOLVANIK_BIN is not set";
   WriteDb(FileOf(Players(2)));
-  Outcome list = Program({"list"});
+  testing_support::ProgramRun list = Program({"list"});
   ASSERT_TRUE(WIFEXITED(list.status));
   EXPECT_EQ(WEXITSTATUS(list.status), 0);
   EXPECT_NE(list.out.find("Player 2"), std::string::npos) << list.out;
-  Outcome set = Program({"set", "1", "Gems=16001"});
+  testing_support::ProgramRun set = Program({"set", "1", "Gems=16001"});
   EXPECT_EQ(WEXITSTATUS(set.status), 65);
   // Without a terminal the editor cannot start: a parameter it would take is reported as an
   // unknown command, a usage error; the editor's own start says it needs a terminal.

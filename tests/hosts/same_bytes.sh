@@ -48,7 +48,7 @@ run() {
   step 0 list --raw
   step 0 show 1
   step 0 show 12
-  step 1 check --json
+  step 0 check --json  # the demo's odd values are notes
   step 0 export
   step 0 export --format csv -o players.csv
   cp "$work/db/players.csv" "$out/"
@@ -66,7 +66,7 @@ run() {
   step 0 import edited.json --dry-run
   step 0 import edited.json
   step 0 show 1
-  step 1 check
+  step 1 check --strict
   return $ok
 }
 run native "$native" || exit 1

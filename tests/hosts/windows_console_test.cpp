@@ -82,8 +82,9 @@ TEST(WindowsConsole, ARecordIsEditedWrittenAndTheConsoleGivenBack) {
   EXPECT_EQ(after, want);
 }
 
-// The console host's own test of the modes, which needs a console: the Windows platform suite's
-// ConsoleHostWindows test, run on a pseudo-terminal under Wine.
+// The console host's own tests, which need a console (the modes given back, the cells following
+// the window's size, Ctrl+C after a write): the Windows platform suite's ConsoleHostWindows
+// tests, run on a pseudo-terminal under Wine.
 TEST(WindowsConsole, TheConsoleModesAreGivenBack) {
   const char* exe = std::getenv("TOLVANIK_WINDOWS_BIN");
   if (!exe) GTEST_SKIP() << "TOLVANIK_WINDOWS_BIN is not set";
@@ -99,7 +100,7 @@ TEST(WindowsConsole, TheConsoleModesAreGivenBack) {
   testing_support::VtScreen vt;
   vt.FeedFrom(c);
   EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0) << vt.Dump();
-  EXPECT_NE(vt.Dump().find("[  PASSED  ] 1 test"), std::string::npos) << vt.Dump();
+  EXPECT_NE(vt.Dump().find("[  PASSED  ] 3 tests"), std::string::npos) << vt.Dump();
   pty_harness::Finish(c);
 }
 

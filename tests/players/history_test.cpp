@@ -1,11 +1,11 @@
 // The history's names, settings and retention rule, and the change log read from its end.
 #include "players/history.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "players/changelog.h"
 #include "tests/players/fixture.h"
@@ -99,12 +99,12 @@ TEST(HistorySettings, BackupsKeptAreAWholeNumberOrAProblem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    c.value ? setenv("TOLVANIK_BACKUPS", c.value, 1) : unsetenv("TOLVANIK_BACKUPS");
+    testing_support::SetEnv("TOLVANIK_BACKUPS", c.value);
     history::Start();
     EXPECT_EQ(history::KeepCount(), c.keep);
     EXPECT_EQ(history::SettingsProblem().empty(), !c.problem) << history::SettingsProblem();
   }
-  unsetenv("TOLVANIK_BACKUPS");
+  testing_support::SetEnv("TOLVANIK_BACKUPS", nullptr);
   history::Start();
 }
 
@@ -115,12 +115,13 @@ TEST(ChangeLog, TheTailIsReadFromTheEndOfAnyLog) {
   const std::string line3 = "2026-12-25T09:00:02+00:00 record 1 restore: Gems: 1 -> 0";
   // 300 MiB of holes before the lines: more than any log is read whole.
   {
-    int fd = open("big.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, 300 << 20), 0);
+    testing_support::WriteFile("big.log", "");
+    std::filesystem::resize_file("big.log", 300 << 20);
+    std::fstream big("big.log", std::ios::in | std::ios::out | std::ios::binary);
     std::string tail = "\n" + line1 + "\n" + line2 + "\r\n" + line3 + "\n";
-    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), 300 << 20), static_cast<ssize_t>(tail.size()));
-    close(fd);
+    big.seekp(300 << 20);
+    big.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    ASSERT_TRUE(big.good());
   }
   testing_support::WriteFile("fragment.log", line1 + "\n" + line2 + "\n2027-0");
   struct Case {

@@ -1,5 +1,5 @@
 // Scratch directories for tests: one made current for a test's length, or one for a whole
-// process (the fuzz targets), and whole-file reads and writes inside them.
+// process (the fuzz targets), whole-file reads and writes inside them, and the environment.
 #pragma once
 
 #include <filesystem>
@@ -33,5 +33,8 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 
 // The file's whole contents, "" when it cannot be read.
 std::string ReadFile(const std::filesystem::path& p);
+
+// Sets the environment variable name to value for this process; nullptr removes it.
+void SetEnv(const char* name, const char* value);
 
 }  // namespace testing_support
