@@ -214,7 +214,7 @@ void WriteColoured(std::string_view v) {
       continue;
     }
     if (i + 1 >= v.size()) break;  // a last backtick is dropped
-    char code = Upper(static_cast<uint8_t>(v[i + 1]));
+    char code = UpperAscii(v[i + 1]);
     if (const char* cmd = CommandForCode(code)) {
       flush();
       Obey(cmd);
