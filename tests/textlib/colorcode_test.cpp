@@ -239,3 +239,36 @@ TEST_F(ColorCodeTest, HexDigitValue) {
 }
 
 }  // namespace
+
+// The writer's direct path for texts without tildes must leave what the expanded copy would:
+// the same cells, colours, cursor and pen, also for texts whose expansion reaches 255.
+TEST_F(ColorCodeTest, DirectWriteMatchesTheExpandedCopy) {
+  const char* const pieces[] = {"a", "b ", "`1", "`%", "`0", "`B", "`b", "`x", "``", "`", "~C0E"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  auto screen = [] {
+    std::string s;
+    for (uint8_t r = 1; r <= 25; ++r) {
+      s += headless::Row(r);
+      for (uint8_t c = 1; c <= 80; ++c) s += static_cast<char>(headless::Attr(c, r));
+    }
+    return s + char(console::WhereX()) + char(console::WhereY()) + char(console::TextAttr());
+  };
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    size_t len = n % 4 == 0 ? 200 + next() % 56 : next() % 40;
+    while (text.size() < len) text += pieces[next() % std::size(pieces)];
+    text.resize(len);
+    if (n % 3 != 0) std::erase(text, '~');
+    SetUp();
+    textlib::state.TranslateBackticks = true;
+    console::GotoXY(1, 3);
+    textlib::WriteText(text);
+    std::string direct = screen();
+    SetUp();
+    textlib::state.TranslateBackticks = true;
+    console::GotoXY(1, 3);
+    console::Write(textlib::RenderCodedText(text).view());
+    ASSERT_EQ(direct, screen()) << '"' << text << '"';
+  }
+}
