@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/environment.h"
 #include "platform/term_cp437.h"
 
 namespace charset {
@@ -55,11 +56,6 @@ One Convert(iconv_t cd, uint8_t b, char32_t& cp) {
   return One::kChar;
 }
 #endif
-
-bool Flag(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v && std::strcmp(v, "0") != 0;
-}
 
 // The length of the UTF-8 character at s[0] and its code point; 0 when it is not valid there.
 size_t DecodeUtf8(std::string_view s, char32_t& cp) {
@@ -137,9 +133,9 @@ Charset Named(std::string_view codeset) {
 
 // The locale name that setlocale(LC_CTYPE, "") takes from the environment: LC_ALL, else
 // LC_CTYPE, else LANG, the first one set and not empty; "" when there is none.
-std::string_view EnvironmentLocale() {
+std::string EnvironmentLocale() {
   for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"})
-    if (const char* v = std::getenv(var); v && *v) return v;
+    if (std::string v = environment::Text(var); !v.empty()) return v;
   return "";
 }
 
@@ -170,7 +166,7 @@ Charset FromLocale() {
 #endif
 
 Charset Chosen() {
-  if (Flag("TOLVANIK_CP437")) {
+  if (environment::Flag("TOLVANIK_CP437")) {
     Charset set;
     set.kind = Kind::kCp437;
     set.name = "CP437";

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/fileio_windows.h"
 #include "platform/process.h"
 #include "platform/process_windows.h"
 
@@ -58,13 +59,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
   if (!wide) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> args;
-  for (int i = 0; i < n; ++i) {
-    int len = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string a(static_cast<size_t>(len > 0 ? len : 1), '\0');
-    if (len > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), len, nullptr, nullptr);
-    a.resize(a.size() - 1);  // the terminating NUL
-    args.push_back(std::move(a));
-  }
+  for (int i = 0; i < n; ++i) args.push_back(dosfile::winio::Narrow(wide[i]));
   LocalFree(wide);
   static const UINT before = GetConsoleOutputCP();
   if (before != 0 && before != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/environment.h"
 #include "platform/host.h"
 #include "platform/posix_calls.h"
 #include "platform/term_cp437.h"
@@ -128,16 +129,6 @@ void OnFatal(int sig) {
   }
   signal(sig, SIG_DFL);
   raise(sig);
-}
-
-bool Flag(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v && std::strcmp(v, "0") != 0;
-}
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -556,18 +547,18 @@ void Tone(uint16_t hz) {
 
 void ReadSettings(bool& mono, bool& mouse) {
   Session& s = S();
-  std::string term = Env("TERM");
-  std::string colorterm = Env("COLORTERM");
-  mono = Flag("TOLVANIK_MONO") || term == "dumb" || EndsWith(term, "-m") ||
-         EndsWith(term, "-mono") || !Env("NO_COLOR").empty();
-  mouse = !Flag("TOLVANIK_NOMOUSE");
+  std::string term = environment::Text("TERM");
+  std::string colorterm = environment::Text("COLORTERM");
+  mono = environment::Flag("TOLVANIK_MONO") || term == "dumb" || EndsWith(term, "-m") ||
+         EndsWith(term, "-mono") || !environment::Text("NO_COLOR").empty();
+  mouse = !environment::Flag("TOLVANIK_NOMOUSE");
   term_output::Settings o;
   o.mono = mono;
   o.truecolour = !mono && (colorterm == "truecolor" || colorterm == "24bit");
-  o.blink_as_bright = Env("TOLVANIK_BLINK") == "bright";
+  o.blink_as_bright = environment::Text("TOLVANIK_BLINK") == "bright";
   o.cursor_shape = term != "linux";
   const terminfo::Caps caps = terminfo::Read(term, s.out);
-  terminfo::ApplyTo(caps, Flag("TOLVANIK_REP"), o);
+  terminfo::ApplyTo(caps, environment::Flag("TOLVANIK_REP"), o);
   // The locale's character set: UTF-8 as it is, code page 437 as raw bytes, any other through
   // a glyph set of its own characters, the line-drawing set and look-alikes.
   const charset::Charset set = charset::Chosen();
@@ -580,7 +571,7 @@ void ReadSettings(bool& mono, bool& mouse) {
   }
   s.out_settings = o;
   term_input::Settings i;
-  std::string esc = Env("TOLVANIK_ESC_MS");
+  std::string esc = environment::Text("TOLVANIK_ESC_MS");
   if (!esc.empty()) {
     int v = std::atoi(esc.c_str());
     if (v >= 5 && v <= 2000) i.esc_ms = v;
@@ -595,7 +586,7 @@ void ReadSettings(bool& mono, bool& mouse) {
   i.c1_controls = set.c1_controls;
   i.keys = caps.keys;
   term_input::Reset(s.decoder, i);
-  s.silent = Flag("TOLVANIK_SILENT");
+  s.silent = environment::Flag("TOLVANIK_SILENT");
 }
 
 Failure g_start_failure = Failure::kNone;

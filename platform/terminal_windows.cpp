@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/environment.h"
 #include "platform/host.h"
 #include "platform/process_windows.h"
 #include "platform/screen_view.h"
@@ -69,16 +70,6 @@ CRITICAL_SECTION& RestoreLock() {
     return cs;
   }();
   return *c;
-}
-
-bool Flag(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v && std::strcmp(v, "0") != 0;
-}
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
 }
 
 uint64_t NowMs() {
@@ -395,17 +386,18 @@ bool UnderWine() {
 
 void ReadSettings(bool& mono, bool& mouse) {
   Session& s = S();
-  mono = Flag("TOLVANIK_MONO") || !Env("NO_COLOR").empty();
-  mouse = !Flag("TOLVANIK_NOMOUSE");
+  mono = environment::Flag("TOLVANIK_MONO") || !environment::Text("NO_COLOR").empty();
+  mouse = !environment::Flag("TOLVANIK_NOMOUSE");
   term_output::Settings o;
   o.mono = mono;
-  o.truecolour = !mono && (Env("COLORTERM") == "truecolor" || Env("COLORTERM") == "24bit");
-  o.blink_as_bright = Env("TOLVANIK_BLINK") == "bright";
+  o.truecolour = !mono && (environment::Text("COLORTERM") == "truecolor" ||
+                           environment::Text("COLORTERM") == "24bit");
+  o.blink_as_bright = environment::Text("TOLVANIK_BLINK") == "bright";
   o.raw_cp437 = charset::Chosen().kind == charset::Kind::kCp437;
   s.out_settings = o;
-  const std::string console = Env("TOLVANIK_CONSOLE");
+  const std::string console = environment::Text("TOLVANIK_CONSOLE");
   s.cells = console == "cells" || (console != "vt" && UnderWine());
-  s.silent = Flag("TOLVANIK_SILENT");
+  s.silent = environment::Flag("TOLVANIK_SILENT");
 }
 
 Failure g_start_failure = Failure::kNone;

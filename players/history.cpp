@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/environment.h"
 #include "platform/hostpath.h"
 #include "platform/process.h"
 #include "textlib/helpers.h"
@@ -43,27 +44,27 @@ bool Digits(std::string_view text, size_t n, bool exact) {
 // Reads TOLVANIK_BACKUPS into state: unset or empty is the default; anything but a whole
 // number from 0 to MaxKeep is a problem.
 void ReadKeep() {
-  const char* text = std::getenv("TOLVANIK_BACKUPS");
-  if (!text || !*text) return;
+  const std::string text = environment::Text("TOLVANIK_BACKUPS");
+  if (text.empty()) return;
   std::string_view v(text);
   if (!Digits(v, 1, false)) {
     state.problem = "TOLVANIK_BACKUPS=" + std::string(v) +
                     ": give a whole number (the backups kept per database; 0 for none)";
     return;
   }
-  if (v.size() > 7 || std::strtoul(text, nullptr, 10) > MaxKeep) {
+  if (v.size() > 7 || std::strtoul(text.c_str(), nullptr, 10) > MaxKeep) {
     state.problem = "TOLVANIK_BACKUPS=" + std::string(v) + ": at most " + std::to_string(MaxKeep) +
                     " backups are kept";
     return;
   }
-  state.keep = static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+  state.keep = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
 }
 
 // Reads TOLVANIK_HISTORY into state, made absolute against the current directory, without the
 // separators that end it (the root keeps its own).
 void ReadOverride() {
-  const char* text = std::getenv("TOLVANIK_HISTORY");
-  if (!text || !*text) return;
+  const std::string text = environment::Text("TOLVANIK_HISTORY");
+  if (text.empty()) return;
   std::string dir = dosfile::AbsoluteHostPath(text);
   while (dir.size() > hostpath::RootLength(dir) && hostpath::IsSeparator(dir.back()))
     dir.pop_back();
