@@ -55,6 +55,17 @@ const char* CommandForCode(char code) {
   }
 }
 
+// The backtick code that v begins with: how many characters it takes, and in cmd the command it
+// becomes (nullptr for none). A last backtick is dropped; 'B' codes vanish whole; any other
+// backtick goes alone and its character is read afresh.
+size_t BacktickCode(std::string_view v, const char*& cmd) {
+  cmd = nullptr;
+  if (v.size() < 2) return v.size();
+  const char code = UpperAscii(v[1]);
+  cmd = CommandForCode(code);
+  return cmd || code == 'B' ? 2 : 1;
+}
+
 // Characters a tilde command takes, tilde included, by its (upper-cased) letter; 1 means the
 // tilde alone is dropped and the next character is text.
 size_t CommandLength(char letter) {
@@ -150,16 +161,12 @@ ShortString ExpandBacktickCodes(const ShortString& text) {
       return out;
     }
     out.append(rest.substr(0, p));
-    if (p + 1 >= rest.size()) return out;  // a last backtick is dropped
-    char code = UpperAscii(rest[p + 1]);
-    if (const char* cmd = CommandForCode(code)) {
-      rest.remove_prefix(p + 2);
+    const char* cmd;
+    rest.remove_prefix(p + BacktickCode(rest.substr(p), cmd));
+    if (cmd) {
       out.append(cmd);
       size_t room = ShortString::kMax - out.size();
       if (rest.size() > room) rest = rest.substr(0, room);
-    } else {
-      // 'B' codes vanish whole; any other backtick alone, its character read afresh.
-      rest.remove_prefix(p + (code == 'B' ? 2 : 1));
     }
   }
 }
@@ -213,15 +220,11 @@ void WriteColoured(std::string_view v) {
       run[n++] = v[i++];
       continue;
     }
-    if (i + 1 >= v.size()) break;  // a last backtick is dropped
-    char code = UpperAscii(v[i + 1]);
-    if (const char* cmd = CommandForCode(code)) {
+    const char* cmd;
+    i += BacktickCode(v.substr(i), cmd);
+    if (cmd) {
       flush();
       Obey(cmd);
-      i += 2;
-    } else {
-      // 'B' codes vanish whole; any other backtick alone, its character read afresh.
-      i += code == 'B' ? 2 : 1;
     }
   }
   flush();
